@@ -1,0 +1,59 @@
+#include "db/Conexao.h"
+
+#include "platform/Paths.h"
+#include "util/uUtils.h"
+
+#include <QAtomicInt>
+
+namespace db {
+
+QString servidorErp(const TdmUtils& utils) {
+    const QString servidor = utils.getFromConfig(
+        QStringLiteral("CONEXAO"), QStringLiteral("Caminho dos dados"), platform::erpConfigPath());
+    return servidor.isEmpty() ? QStringLiteral("LocalHost") : servidor;
+}
+
+QString bancoPadraoErp(const TdmUtils& utils) {
+    const QString banco = utils.getFromConfig(
+        QStringLiteral("CONEXAO"), QStringLiteral("BD Padrao"), platform::erpConfigPath());
+    return banco.isEmpty() ? QStringLiteral("Tolvarena") : banco;
+}
+
+QSqlDatabase novaConexao(const QString& prefixo, QString* nomeGerado) {
+    static QAtomicInt contador;
+    const QString nome =
+        prefixo + QLatin1Char('_') + QString::number(contador.fetchAndAddRelaxed(1));
+    if (nomeGerado != nullptr) {
+        *nomeGerado = nome;
+    }
+    return QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), nome);
+}
+
+void removerConexao(QSqlDatabase& conexao, const QString& nome) {
+    conexao.close();
+    conexao = QSqlDatabase();
+    QSqlDatabase::removeDatabase(nome);
+}
+
+void configurarConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
+                       const ConfigInstalacao& instalacao) {
+    conexao.setHostName(servidor);
+    conexao.setDatabaseName(banco);
+    conexao.setUserName(QStringLiteral("root"));
+    conexao.setPassword(instalacao.bancoSenha);
+    conexao.setPort(instalacao.bancoPorta);
+    // An unreachable server must not hold the window for the client library's long default.
+    QString opcoes = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
+    if (servidor.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 &&
+        !instalacao.bancoSocket.isEmpty()) {
+        opcoes += QStringLiteral(";UNIX_SOCKET=") + instalacao.bancoSocket;
+    }
+    conexao.setConnectOptions(opcoes);
+}
+
+QString textoErro(const QSqlError& erro) {
+    const QString texto = erro.text().trimmed();
+    return texto.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados") : texto;
+}
+
+} // namespace db

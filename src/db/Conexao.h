@@ -1,0 +1,33 @@
+#pragma once
+
+#include "settings/Instalacao.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QString>
+
+class TdmUtils;
+
+// What every connection to the ERP's MySQL server has in common.
+namespace db {
+
+// The ERP's database server and default database from the ERP configuration file, with the
+// values the ERP itself assumes when they are empty ("LocalHost", "Tolvarena").
+QString servidorErp(const TdmUtils& utils);
+QString bancoPadraoErp(const TdmUtils& utils);
+
+// A new MySQL connection under a name of its own, so that several can live side by side.
+QSqlDatabase novaConexao(const QString& prefixo, QString* nomeGerado = nullptr);
+void removerConexao(QSqlDatabase& conexao, const QString& nome);
+
+// Points a connection at a server and database: user "root", the database password and port
+// of the installation, no login prompt. A host named "localhost" in any letter case goes through
+// the server's Unix socket (the installation's SOCKET, else the client library's default),
+// because that is how a local MySQL server accepts root without a network account.
+void configurarConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
+                       const ConfigInstalacao& instalacao);
+
+// The readable text of a database error, for log lines and messages.
+QString textoErro(const QSqlError& erro);
+
+} // namespace db

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+// The activity log: one file per client handle and day in the backup folder,
+// "Log" + handle + ddmmyyyy + ".txt".
+namespace logsistema {
+
+QString nomeArquivo(int handle, const QDate& data);
+
+// Appends one line "handle|acao|descricao|resultado|excecao|HH:mm:ss" with CR LF, in UTF-8; a new
+// file starts with the UTF-8 mark. Appends of all threads are serialised from open to close.
+// Raises platform::Error naming the file when it cannot be written.
+void anexarLinha(int handle, const QString& acao, const QString& descricao,
+                 const QString& resultado, const QString& excecao);
+
+} // namespace logsistema

@@ -1,0 +1,79 @@
+#include "platform/Clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace platform {
+
+QDateTime SystemClock::now() const {
+    return QDateTime::currentDateTime();
+}
+
+void SystemClock::sleep(int ms) {
+    if (ms > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+TestClock::TestClock(const QDateTime& inicio) : m_agora(inicio) {}
+
+QDateTime TestClock::now() const {
+    std::lock_guard lock(m_mutex);
+    return m_agora;
+}
+
+void TestClock::sleep(int ms) {
+    std::lock_guard lock(m_mutex);
+    m_pausas.append(ms);
+    m_agora = m_agora.addMSecs(ms);
+}
+
+void TestClock::set(const QDateTime& agora) {
+    std::lock_guard lock(m_mutex);
+    m_agora = agora;
+}
+
+QList<int> TestClock::sleeps() const {
+    std::lock_guard lock(m_mutex);
+    return m_pausas;
+}
+
+void TestClock::clearSleeps() {
+    std::lock_guard lock(m_mutex);
+    m_pausas.clear();
+}
+
+namespace {
+SystemClock g_sistema;
+std::atomic<Clock*> g_atual{&g_sistema};
+} // namespace
+
+Clock& clock() {
+    return *g_atual.load();
+}
+
+void setClock(Clock* outro) {
+    g_atual.store(outro != nullptr ? outro : &g_sistema);
+}
+
+QString timeText(const QTime& t) {
+    return t.toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString dateText(const QDate& d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
+
+QTime parseTime(const QString& texto) {
+    const QString t = texto.trimmed();
+    for (const char* formato : {"H:mm:ss", "H:mm", "HH:mm:ss", "HH:mm"}) {
+        const QTime hora = QTime::fromString(t, QString::fromLatin1(formato));
+        if (hora.isValid()) {
+            return hora;
+        }
+    }
+    return {};
+}
+
+} // namespace platform

@@ -1,0 +1,201 @@
+#include "platform/IniFile.h"
+
+#include "platform/Error.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <optional>
+#include <vector>
+
+namespace platform::ini {
+
+namespace {
+
+const QByteArray kBom("\xEF\xBB\xBF");
+
+// The file as raw lines, so that lines the write does not touch are kept byte for byte.
+struct Conteudo {
+    bool temBom = false;
+    bool utf8 = true;
+    QByteArray fimDeLinha = "\r\n";
+    bool terminaComFimDeLinha = true;
+    std::vector<QByteArray> linhas; // without their line ends
+};
+
+QString decodificar(const Conteudo& c, const QByteArray& linha) {
+    return c.utf8 ? QString::fromUtf8(linha) : QString::fromLatin1(linha);
+}
+
+QByteArray codificar(const Conteudo& c, const QString& texto) {
+    return c.utf8 ? texto.toUtf8() : texto.toLatin1();
+}
+
+Conteudo separar(QByteArray dados) {
+    Conteudo c;
+    if (dados.startsWith(kBom)) {
+        c.temBom = true;
+        dados.remove(0, kBom.size());
+    }
+    QStringDecoder decodificador(QStringDecoder::Utf8);
+    const QString decodificado = decodificador.decode(dados);
+    Q_UNUSED(decodificado);
+    c.utf8 = !decodificador.hasError();
+    if (!dados.isEmpty() && !dados.contains("\r\n")) {
+        c.fimDeLinha = "\n";
+    }
+    c.terminaComFimDeLinha = dados.isEmpty() || dados.endsWith('\n');
+    for (QByteArray& linha : dados.split('\n')) {
+        if (linha.endsWith('\r')) {
+            linha.chop(1);
+        }
+        c.linhas.push_back(linha);
+    }
+    if (c.terminaComFimDeLinha) {
+        c.linhas.pop_back(); // the empty piece after the last line end
+    }
+    return c;
+}
+
+// The section name of a "[name]" line, or nothing.
+std::optional<QString> nomeDaSecao(const QString& linha) {
+    const QString t = linha.trimmed();
+    if (!t.startsWith(QLatin1Char('['))) {
+        return std::nullopt;
+    }
+    const qsizetype fim = t.indexOf(QLatin1Char(']'));
+    return (fim < 0 ? t.mid(1) : t.mid(1, fim - 1)).trimmed();
+}
+
+bool mesmoNome(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+// Index range [inicio, fim) of the lines inside the first section called `secao`; inicio is the
+// header line. Nothing when the section is absent.
+std::optional<std::pair<size_t, size_t>> localizarSecao(const Conteudo& c, const QString& secao) {
+    for (size_t i = 0; i < c.linhas.size(); ++i) {
+        const auto nome = nomeDaSecao(decodificar(c, c.linhas[i]));
+        if (!nome || !mesmoNome(*nome, secao)) {
+            continue;
+        }
+        size_t fim = i + 1;
+        while (fim < c.linhas.size() && !nomeDaSecao(decodificar(c, c.linhas[fim]))) {
+            ++fim;
+        }
+        return std::make_pair(i, fim);
+    }
+    return std::nullopt;
+}
+
+bool ehComentario(const QString& linha) {
+    const QString t = linha.trimmed();
+    return t.startsWith(QLatin1Char(';')) || t.startsWith(QLatin1Char('#'));
+}
+
+// Index of the key's line inside the section, or nothing.
+std::optional<size_t> localizarChave(const Conteudo& c, std::pair<size_t, size_t> secao,
+                                     const QString& chave, QString* valor = nullptr,
+                                     QString* nomeOriginal = nullptr) {
+    for (size_t i = secao.first + 1; i < secao.second; ++i) {
+        const QString linha = decodificar(c, c.linhas[i]);
+        if (ehComentario(linha)) {
+            continue;
+        }
+        const qsizetype igual = linha.indexOf(QLatin1Char('='));
+        if (igual < 0 || !mesmoNome(linha.left(igual), chave)) {
+            continue;
+        }
+        if (valor != nullptr) {
+            *valor = linha.mid(igual + 1).trimmed();
+        }
+        if (nomeOriginal != nullptr) {
+            *nomeOriginal = linha.left(igual).trimmed();
+        }
+        return i;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString readValue(const QString& path, const QString& section, const QString& key) {
+    QFile arquivo(path);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const Conteudo c = separar(arquivo.readAll());
+    arquivo.close();
+    const auto secao = localizarSecao(c, section);
+    if (!secao) {
+        return {};
+    }
+    QString valor;
+    if (!localizarChave(c, *secao, key, &valor)) {
+        return {};
+    }
+    return valor.left(kMaxValueLength);
+}
+
+void writeValue(const QString& path, const QString& section, const QString& key,
+                const QString& value) {
+    const auto falha = [&path](const QString& motivo) {
+        return Error(
+            QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, motivo));
+    };
+
+    Conteudo c;
+    QFile atual(path);
+    if (atual.exists()) {
+        if (!atual.open(QIODevice::ReadOnly)) {
+            throw falha(atual.errorString());
+        }
+        c = separar(atual.readAll());
+        atual.close();
+    }
+
+    const auto secao = localizarSecao(c, section);
+    if (!secao) {
+        c.linhas.push_back(codificar(c, QLatin1Char('[') + section + QLatin1Char(']')));
+        c.linhas.push_back(codificar(c, key + QLatin1Char('=') + value));
+    } else {
+        QString nomeOriginal;
+        if (const auto linha = localizarChave(c, *secao, key, nullptr, &nomeOriginal)) {
+            c.linhas[*linha] = codificar(c, nomeOriginal + QLatin1Char('=') + value);
+        } else {
+            // After the section's last non-blank line, so blank lines between sections stay.
+            size_t onde = secao->second;
+            while (onde > secao->first + 1 && c.linhas[onde - 1].trimmed().isEmpty()) {
+                --onde;
+            }
+            c.linhas.insert(c.linhas.begin() + static_cast<std::ptrdiff_t>(onde),
+                            codificar(c, key + QLatin1Char('=') + value));
+        }
+    }
+
+    QByteArray dados;
+    if (c.temBom) {
+        dados += kBom;
+    }
+    for (size_t i = 0; i < c.linhas.size(); ++i) {
+        dados += c.linhas[i];
+        if (i + 1 < c.linhas.size() || c.terminaComFimDeLinha || !secao) {
+            dados += c.fimDeLinha;
+        }
+    }
+
+    QSaveFile saida(path);
+    if (!saida.open(QIODevice::WriteOnly)) {
+        throw falha(saida.errorString());
+    }
+    if (saida.write(dados) != dados.size()) {
+        const QString motivo = saida.errorString();
+        saida.cancelWriting();
+        throw falha(motivo);
+    }
+    if (!saida.commit()) {
+        throw falha(saida.errorString());
+    }
+}
+
+} // namespace platform::ini

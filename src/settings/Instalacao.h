@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+// Settings of the installation, kept in <root>/TolvMonitor.ini: the maker's endpoints and
+// secrets and the database access. Nothing of this is built into the program; an empty value
+// makes the operation that needs it fail with a clear error.
+//
+//   [BANCO]          SENHA (stored-password form), PORTA (3306), SOCKET (for a local server)
+//   [FTP]            HOST, USUARIO, SENHA (stored form), PORTA (21)     -- the maker's FTP server
+//   [EMAIL]          ENDERECO, SENHA (stored form), HOST                -- the no-reply account
+//                    SUPORTE (the maker's support mailbox), CAFILE (extra CA for private servers)
+//   [DESENVOLVEDOR]  SENHAHASH (salted PBKDF2 of the developers' password)
+struct ConfigInstalacao {
+    QString bancoSenha;
+    int bancoPorta = 3306;
+    QString bancoSocket;
+
+    QString ftpHost;
+    QString ftpUsuario;
+    QString ftpSenha;
+    int ftpPorta = 21;
+
+    QString emailEndereco;
+    QString emailSenha;
+    QString emailHost;
+    QString emailSuporte;
+    QString emailCaArquivo;
+
+    QString senhaDesenvolvedorHash;
+
+    // Reads the file; absent keys keep the defaults above, and a port that is not a number too.
+    static ConfigInstalacao ler(const QString& caminho);
+};

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "settings/Instalacao.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTime>
+
+class TdmUtils;
+
+// The monitor's data module: the monitor state loaded from the settings files and the default
+// ERP database, the task connection, and the operations of the subsystems that share that state.
+// Each subsystem defines its operations in the .cpp files of its own folder.
+class TdmMonitor {
+public:
+    explicit TdmMonitor(TdmUtils& utils);
+    ~TdmMonitor();
+    TdmMonitor(const TdmMonitor&) = delete;
+    TdmMonitor& operator=(const TdmMonitor&) = delete;
+
+    // --- monitor state, in its declared order ---
+    QTime gHoraPriBkp;
+    QTime gHoraSegBkp;
+    qint32 gHandle = 0;
+    qint32 gPorta = 0;
+    qint32 gPortaFTP = 0;
+    bool gSubir = false;
+    bool gVisaoGeral = false;
+    bool gAutenticacao = false;
+    bool gSobrescreverFTP = false;
+    bool gPassivoFTP = false;
+    QString gBackupDestino;
+    QString gDestinatario;
+    QString gEmail;
+    QString gHost;
+    QString gNomeExib;
+    QString gProtocolo;
+    QString gSenha;
+    QString gUsuario;
+    QString gEmpresario;
+    QString gBackupExterno;
+    QString gDiretorioFTP;
+    QString gUserNameFTP;
+    QString gHostFTP;
+    QString gSenhaFTP;
+    QString gCaminhoData;
+    QString gDataUltAtu;
+
+    // The installation's settings (TolvMonitor.ini), read again by every load.
+    ConfigInstalacao instalacao;
+
+    // The task connection to the ERP's server; pointed at one database at a time.
+    QSqlDatabase conBackup;
+
+    TdmUtils& utils() const { return m_utils; }
+
+    // --- settings/ ---
+    void preencherVarGlobais();
+    void atualizaDataUltimoProcessamento(int ATipo);
+    QString descriptografarSenha(const QString& ASenha) const;
+    QString criptografarSenha(const QString& ASenha, const QString& ATipo);
+
+    // --- log/ ---
+    void logSistemaMonitor(int AHandle, const QString& AAcao, const QString& ADescricao,
+                           const QString& AResultado, const QString& AExcecao) const;
+
+    // --- service/ ---
+
+    // --- db/ ---
+
+    // --- backup/ ---
+
+    // --- reports/ ---
+
+    // --- mail/ ---
+
+private:
+    // One step of the loading; a failure is logged and the loading goes on with the next step.
+    template <typename Passo> void passoDeCarga(const QString& descricao, Passo&& passo);
+    void lerIdentidadeDoBancoPadrao();
+    // A port from the settings file; a text that is not a number is logged and gives `padrao`.
+    void carregarPorta(const QString& texto, qint32 padrao, const QString& descricao,
+                       qint32& campo);
+
+    TdmUtils& m_utils;
+    QString m_nomeConexao;
+};
+
+// Last-operation stamps: the code passed to atualizaDataUltimoProcessamento and the key it writes.
+enum CodigoCarimbo {
+    cUltimoBackup = 0,        // ULTBKP
+    cUltimoUpload = 1,        // ULTUPL
+    cUltimaInstalacao = 2,    // ULTINS
+    cUltimaAtivacao = 3,      // ULTATI
+    cUltimaDesinstalacao = 4, // ULTDES
+    cUltimaParada = 5,        // ULTPAR
+    cUltimaEstatistica = 6,   // ULTEST
+    cUltimoEnvioTotal = 7,    // ULTENV
+};
+// The key of a stamp code, empty for any other code.
+QString chaveDoCarimbo(int codigo);
+
+extern TdmMonitor* dmMonitor;

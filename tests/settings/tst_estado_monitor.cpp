@@ -1,0 +1,216 @@
+#include "log/LogSistema.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "settings/SenhaArmazenada.h"
+#include "settings/uMonitor.h"
+#include "support/TestSupport.h"
+#include "util/uUtils.h"
+
+#include <QtTest>
+
+namespace {
+
+// A complete monitor settings file, as the settings dialog leaves it.
+QByteArray configuracaoCompleta(const QByteArray& portaEmail, const QByteArray& linhaPortaFtp) {
+    return "[GERAL]\r\nBKPM=08:30:00\r\nBKPT=17:45:00\r\nENVVIS=1\r\nULTATU=02/01/2018\r\n"
+           "[BACKUP]\r\nDESTINO=/srv/bkp\r\nEXTERNO=/media/usb\r\nDATA=/var/lib/mysql\r\n"
+           "[EMAIL]\r\nNOMEEXIB=Loja\r\nUSUARIO=loja@cliente.test\r\nEMAIL=loja@cliente.test\r\n"
+           "CHAVE=" +
+           senha::codificar(QStringLiteral("segredo")).toUtf8() +
+           "\r\nHOST=smtp.cliente.test\r\nPROTOCOLO=sslvSSLv23\r\nPORTA=" + portaEmail +
+           "\r\nAUTENTICACAO=1\r\nDESTINATARIO=ti@cliente.test\r\n"
+           "[FTP]\r\nDIRETORIO=/bkp\r\nUSERNAME=loja\r\nHOST=ftp.cliente.test\r\nCHAVE=" +
+           senha::codificar(QStringLiteral("ftpsenha")).toUtf8() + "\r\n" + linhaPortaFtp +
+           "PASSIVO=1\r\nSOBRESCREVER=1\r\n";
+}
+
+// Points the ERP configuration at a port where nothing listens.
+void servidorInacessivel(const testsupport::TestRoot& raiz) {
+    raiz.write(QStringLiteral("Config.ini"),
+               "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\nBD Padrao=Tolvarena\r\n");
+    raiz.write(QStringLiteral("TolvMonitor.ini"),
+               "[BANCO]\r\nPORTA=1\r\n[EMAIL]\r\nENDERECO=naoresponda@fabricante.test\r\n"
+               "SENHA=" +
+                   senha::codificar(QStringLiteral("semresposta")).toUtf8() +
+                   "\r\nHOST=smtp.fabricante.test\r\nSUPORTE=suporte@fabricante.test\r\n");
+}
+
+QStringList linhasDoLog(const testsupport::TestRoot& raiz, int handle, const QDate& dia) {
+    QString texto = QString::fromUtf8(raiz.read(
+        QStringLiteral("backup/") + QFileInfo(logsistema::nomeArquivo(handle, dia)).fileName()));
+    texto.remove(QChar(0xFEFF));
+    return texto.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TstEstadoMonitor : public QObject {
+    Q_OBJECT
+
+    platform::TestClock m_relogio{QDateTime(QDate(2018, 1, 5), QTime(10, 0, 0))};
+
+private Q_SLOTS:
+    void init() {
+        m_relogio.set(QDateTime(QDate(2018, 1, 5), QTime(10, 0, 0)));
+        platform::setClock(&m_relogio);
+    }
+    void cleanup() { platform::setClock(nullptr); }
+
+    void identityComesFromTheFirstTabdollarRow_data() {
+        QTest::addColumn<QString>("linhas");
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<QString>("empresario");
+        QTest::newRow("several rows: the first")
+            << "INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (57, 'João Açaí'), "
+               "(99, 'Outro');"
+            << 57 << QString::fromUtf8("João Açaí");
+        QTest::newRow("empty table: handle 0 and no name") << "" << 0 << "";
+    }
+    void identityComesFromTheFirstTabdollarRow() {
+        QFETCH(QString, linhas);
+        QFETCH(int, handle);
+        QFETCH(QString, empresario);
+        const QString faltando = testsupport::missingEnv(testsupport::MySqlServer::variables());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+
+        testsupport::TestRoot raiz;
+        testsupport::TestDatabase banco(QStringLiteral("tolvteste_estado"));
+        banco.exec(linhas);
+        raiz.configureDatabase(banco.name());
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.gHandle = 5;
+        monitor.gEmpresario = QStringLiteral("anterior");
+
+        monitor.preencherVarGlobais();
+
+        QCOMPARE(monitor.gHandle, handle);
+        QCOMPARE(monitor.gEmpresario, empresario);
+        QVERIFY(monitor.conBackup.isOpen());
+        QCOMPARE(monitor.conBackup.databaseName(), banco.name());
+    }
+
+    void unreachableServerStillLoadsEverySetting() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvarenaMon.ini"),
+                   configuracaoCompleta("465", "PORTA=2121\r\n"));
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.gHandle = 12;
+
+        monitor.preencherVarGlobais();
+
+        QCOMPARE(monitor.gHandle, 12);
+        QCOMPARE(monitor.gHoraPriBkp, QTime(8, 30));
+        QCOMPARE(monitor.gHoraSegBkp, QTime(17, 45));
+        QCOMPARE(monitor.gDataUltAtu, QStringLiteral("02/01/2018"));
+        QVERIFY(monitor.gVisaoGeral);
+        QCOMPARE(monitor.gBackupDestino, QStringLiteral("/srv/bkp"));
+        QCOMPARE(monitor.gBackupExterno, QStringLiteral("/media/usb"));
+        QCOMPARE(monitor.gNomeExib, QStringLiteral("Loja"));
+        QCOMPARE(monitor.gSenha, QStringLiteral("segredo"));
+        QCOMPARE(monitor.gProtocolo, QStringLiteral("sslvSSLv23"));
+        QCOMPARE(monitor.gPorta, 465);
+        QVERIFY(monitor.gAutenticacao);
+        QCOMPARE(monitor.gDestinatario, QStringLiteral("ti@cliente.test"));
+        QCOMPARE(monitor.gDiretorioFTP, QStringLiteral("/bkp"));
+        QCOMPARE(monitor.gUserNameFTP, QStringLiteral("loja"));
+        QCOMPARE(monitor.gHostFTP, QStringLiteral("ftp.cliente.test"));
+        QCOMPARE(monitor.gSenhaFTP, QStringLiteral("ftpsenha"));
+        QCOMPARE(monitor.gPortaFTP, 2121);
+        QVERIFY(monitor.gPassivoFTP);
+        QVERIFY(monitor.gSobrescreverFTP);
+
+        const QStringList log = linhasDoLog(raiz, 12, QDate(2018, 1, 5));
+        QCOMPARE(log.size(), 1);
+        QVERIFY2(log[0].startsWith(QStringLiteral("12|Configuracoes|Conectar ao Banco de Dados "
+                                                  "Padrao|Erro|Can't connect")),
+                 qPrintable(log[0]));
+    }
+
+    void emptySettingsTakeTheDefaults() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+
+        monitor.preencherVarGlobais();
+
+        QCOMPARE(monitor.gHoraPriBkp, QTime(0, 0));
+        QCOMPARE(monitor.gNomeExib, QStringLiteral("Tolvarena"));
+        QCOMPARE(monitor.gUsuario, QStringLiteral("naoresponda@fabricante.test"));
+        QCOMPARE(monitor.gEmail, QStringLiteral("naoresponda@fabricante.test"));
+        QCOMPARE(monitor.gSenha, QStringLiteral("semresposta"));
+        QCOMPARE(monitor.gHost, QStringLiteral("smtp.fabricante.test"));
+        QCOMPARE(monitor.gDestinatario, QStringLiteral("suporte@fabricante.test"));
+        QCOMPARE(monitor.gProtocolo, QStringLiteral("sslvSSLv2"));
+        QCOMPARE(monitor.gPorta, 587);
+        QCOMPARE(monitor.gPortaFTP, 60);
+        QCOMPARE(monitor.gBackupDestino,
+                 platform::joinPath(platform::programDir(), QStringLiteral("backup")));
+        QVERIFY(!monitor.gVisaoGeral && !monitor.gAutenticacao && !monitor.gPassivoFTP);
+        QVERIFY(monitor.gSenhaFTP.isEmpty() && monitor.gHostFTP.isEmpty());
+    }
+
+    void ultatuIsWrittenOnTheFirstLoadOnly() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvarenaMon.ini"), "[GERAL]\r\nSOBEBD=0\r\n");
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+
+        monitor.preencherVarGlobais();
+        QCOMPARE(monitor.gDataUltAtu, QStringLiteral("05/01/2018"));
+        QCOMPARE(raiz.read(QStringLiteral("TolvarenaMon.ini")),
+                 QByteArray("[GERAL]\r\nSOBEBD=0\r\nULTATU=05/01/2018\r\n"));
+
+        m_relogio.set(QDateTime(QDate(2018, 2, 7), QTime(8, 0)));
+        monitor.preencherVarGlobais();
+        QCOMPARE(monitor.gDataUltAtu, QStringLiteral("05/01/2018"));
+        QCOMPARE(platform::ini::readValue(platform::monitorSettingsPath(), QStringLiteral("GERAL"),
+                                          QStringLiteral("ULTATU")),
+                 QStringLiteral("05/01/2018"));
+    }
+
+    void badEmailPortKeeps587AndTheFtpSettingsStillLoad() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvarenaMon.ini"), configuracaoCompleta("abc", ""));
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+
+        monitor.preencherVarGlobais();
+
+        QCOMPARE(monitor.gPorta, 587);
+        QVERIFY(monitor.gAutenticacao);
+        QCOMPARE(monitor.gDestinatario, QStringLiteral("ti@cliente.test"));
+        QCOMPARE(monitor.gHostFTP, QStringLiteral("ftp.cliente.test"));
+        QCOMPARE(monitor.gSenhaFTP, QStringLiteral("ftpsenha"));
+        QCOMPARE(monitor.gPortaFTP, 60);
+        const QStringList log = linhasDoLog(raiz, 0, QDate(2018, 1, 5));
+        QCOMPARE(log.size(), 2);
+        QVERIFY2(
+            log[1].startsWith(QStringLiteral("0|Configuracoes|Ler Porta do E-mail|Erro|'abc'")),
+            qPrintable(log[1]));
+    }
+
+    void badTimeKeepsThePreviousValue() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvarenaMon.ini"),
+                   "[GERAL]\r\nBKPM=25:99\r\nBKPT=13:00:00\r\n");
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.gHoraPriBkp = QTime(7, 0);
+
+        monitor.preencherVarGlobais();
+
+        QCOMPARE(monitor.gHoraPriBkp, QTime(7, 0));
+        QCOMPARE(monitor.gHoraSegBkp, QTime(13, 0));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstEstadoMonitor)
+#include "tst_estado_monitor.moc"

@@ -1,0 +1,179 @@
+#include "support/TestSupport.h"
+
+#include "platform/Error.h"
+#include "settings/SenhaArmazenada.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace testsupport {
+
+QString env(const char* nome) {
+    return qEnvironmentVariable(nome);
+}
+
+QString missingEnv(const QStringList& nomes) {
+    QStringList faltando;
+    for (const QString& nome : nomes) {
+        if (qEnvironmentVariableIsEmpty(nome.toLatin1().constData())) {
+            faltando << nome;
+        }
+    }
+    return faltando.isEmpty()
+               ? QString()
+               : QStringLiteral("missing test-server variables (run scripts/test): ") +
+                     faltando.join(QStringLiteral(", "));
+}
+
+TestRoot::TestRoot()
+    : m_anterior(qgetenv("TOLVARENA_ROOT")),
+      m_tinhaAnterior(qEnvironmentVariableIsSet("TOLVARENA_ROOT")) {
+    qputenv("TOLVARENA_ROOT", m_dir.path().toLocal8Bit());
+    QDir(m_dir.path()).mkpath(QStringLiteral("backup"));
+}
+
+TestRoot::~TestRoot() {
+    if (m_tinhaAnterior) {
+        qputenv("TOLVARENA_ROOT", m_anterior);
+    } else {
+        qunsetenv("TOLVARENA_ROOT");
+    }
+}
+
+QString TestRoot::path(const QString& relativo) const {
+    return relativo.isEmpty() ? m_dir.path() : m_dir.filePath(relativo);
+}
+
+void TestRoot::write(const QString& relativo, const QByteArray& conteudo) const {
+    QFile arquivo(path(relativo));
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size()) {
+        throw platform::Error(QStringLiteral("cannot write ") + arquivo.fileName());
+    }
+}
+
+QByteArray TestRoot::read(const QString& relativo) const {
+    QFile arquivo(path(relativo));
+    return arquivo.open(QIODevice::ReadOnly) ? arquivo.readAll() : QByteArray();
+}
+
+void TestRoot::configureDatabase(const QString& bancoPadrao) const {
+    const MySqlServer srv = MySqlServer::fromEnv();
+    write(QStringLiteral("Config.ini"),
+          QStringLiteral("[CONEXAO]\r\nCaminho dos dados=%1\r\nBD Padrao=%2\r\n")
+              .arg(srv.host, bancoPadrao)
+              .toUtf8());
+    write(QStringLiteral("TolvMonitor.ini"),
+          QStringLiteral("[BANCO]\r\nSENHA=%1\r\nPORTA=%2\r\nSOCKET=%3\r\n")
+              .arg(senha::codificar(srv.password), QString::number(srv.port), srv.socket)
+              .toUtf8());
+}
+
+QStringList MySqlServer::variables() {
+    return {QStringLiteral("TOLV_TEST_MYSQL_HOST"), QStringLiteral("TOLV_TEST_MYSQL_PORT"),
+            QStringLiteral("TOLV_TEST_MYSQL_SOCKET"), QStringLiteral("TOLV_TEST_MYSQL_USER"),
+            QStringLiteral("TOLV_TEST_MYSQL_PASSWORD")};
+}
+
+MySqlServer MySqlServer::fromEnv() {
+    MySqlServer s;
+    s.host = env("TOLV_TEST_MYSQL_HOST");
+    s.port = env("TOLV_TEST_MYSQL_PORT").toInt();
+    s.socket = env("TOLV_TEST_MYSQL_SOCKET");
+    s.user = env("TOLV_TEST_MYSQL_USER");
+    s.password = env("TOLV_TEST_MYSQL_PASSWORD");
+    return s;
+}
+
+QString fixture(const QString& relativo) {
+    return QStringLiteral(TOLV_FIXTURES_DIR) + QLatin1Char('/') + relativo;
+}
+
+void runScript(QSqlDatabase& conexao, const QString& sql) {
+    QString instrucao;
+    const auto executar = [&conexao](const QString& texto) {
+        if (texto.trimmed().isEmpty()) {
+            return;
+        }
+        QSqlQuery q(conexao);
+        if (!q.exec(texto)) {
+            throw platform::Error(q.lastError().text() + QStringLiteral(" in: ") + texto.left(200));
+        }
+    };
+    for (const QString& linha : sql.split(QLatin1Char('\n'))) {
+        const QString t = linha.trimmed();
+        if (t.startsWith(QLatin1String("--")) && instrucao.trimmed().isEmpty()) {
+            continue;
+        }
+        instrucao += linha + QLatin1Char('\n');
+        if (t.endsWith(QLatin1Char(';'))) {
+            executar(instrucao);
+            instrucao.clear();
+        }
+    }
+    executar(instrucao);
+}
+
+TestDatabase::TestDatabase(const QString& nome, bool schema) : m_nome(nome) {
+    static QAtomicInt contador;
+    m_nomeConexao = QStringLiteral("teste_") + QString::number(contador.fetchAndAddRelaxed(1));
+    const MySqlServer srv = MySqlServer::fromEnv();
+    m_conexao = QSqlDatabase::addDatabase(QStringLiteral("QMYSQL"), m_nomeConexao);
+    m_conexao.setHostName(srv.host);
+    m_conexao.setPort(srv.port);
+    m_conexao.setUserName(srv.user);
+    m_conexao.setPassword(srv.password);
+    if (!m_conexao.open()) {
+        throw platform::Error(QStringLiteral("test server: ") + m_conexao.lastError().text());
+    }
+    exec(
+        QStringLiteral("DROP DATABASE IF EXISTS `%1`;\nCREATE DATABASE `%1` CHARACTER SET utf8mb4;")
+            .arg(m_nome));
+    m_conexao.close();
+    m_conexao.setDatabaseName(m_nome);
+    if (!m_conexao.open()) {
+        throw platform::Error(QStringLiteral("test server: ") + m_conexao.lastError().text());
+    }
+    if (schema) {
+        QFile arquivo(fixture(QStringLiteral("erp/schema.sql")));
+        if (!arquivo.open(QIODevice::ReadOnly)) {
+            throw platform::Error(QStringLiteral("cannot read ") + arquivo.fileName());
+        }
+        runScript(m_conexao, QString::fromUtf8(arquivo.readAll()));
+    }
+}
+
+TestDatabase::~TestDatabase() {
+    try {
+        exec(QStringLiteral("DROP DATABASE IF EXISTS `%1`;").arg(m_nome));
+    } catch (const std::exception&) {
+        // A leftover database is harmless: the next run drops it before creating it again.
+    }
+    m_conexao.close();
+    m_conexao = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_nomeConexao);
+}
+
+void TestDatabase::exec(const QString& sql) const {
+    QSqlDatabase conexao = m_conexao;
+    runScript(conexao, sql);
+}
+
+bool RecordingPresenter::exibeMsg(const QString& msg, const QString& titulo, bool pergunta,
+                                  bool touch) {
+    mensagens.append({msg, titulo, pergunta, touch});
+    if (!pergunta) {
+        return true;
+    }
+    return respostas.isEmpty() ? true : respostas.takeFirst();
+}
+
+void RecordingPresenter::progressbar(TProgressBar acao, const QString& titulo, const QString& anima,
+                                     int posicao, int minimo, int maximo, int formato) {
+    progresso.append({acao, titulo, anima, posicao, minimo, maximo, formato});
+}
+
+} // namespace testsupport

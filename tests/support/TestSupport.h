@@ -1,0 +1,103 @@
+#pragma once
+
+#include "util/Presenter.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+// Shared pieces of the tests: a root folder of their own, the real servers started by
+// scripts/test, ERP databases built from the schema fixture, and a presenter that records.
+namespace testsupport {
+
+// The value of an environment variable set by scripts/test; empty when absent.
+QString env(const char* nome);
+// Names of the variables in `nomes` that are missing, joined for a failure message.
+QString missingEnv(const QStringList& nomes);
+
+// A temporary installation root: TOLVARENA_ROOT points at it (and back when it ends) and it
+// holds the backup folder, as the program creates at start-up.
+class TestRoot {
+public:
+    TestRoot();
+    ~TestRoot();
+    TestRoot(const TestRoot&) = delete;
+    TestRoot& operator=(const TestRoot&) = delete;
+
+    QString path(const QString& relativo = {}) const;
+    void write(const QString& relativo, const QByteArray& conteudo) const;
+    QByteArray read(const QString& relativo) const;
+
+    // Config.ini pointing at the test MariaDB (over TCP) with `bancoPadrao` as default database,
+    // and TolvMonitor.ini with its password and port.
+    void configureDatabase(const QString& bancoPadrao) const;
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_anterior;
+    bool m_tinhaAnterior;
+};
+
+// The test MariaDB server of scripts/test.
+struct MySqlServer {
+    QString host, socket, user, password;
+    int port = 0;
+    static QStringList variables();
+    static MySqlServer fromEnv();
+};
+
+// A database created on the test server for one test, dropped when the object ends. With
+// `schema` true it holds every ERP table of the schema fixture.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString& nome, bool schema = true);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const QString& name() const { return m_nome; }
+    // Runs statements separated by ";" at line ends; raises platform::Error on the first failure.
+    void exec(const QString& sql) const;
+    QSqlDatabase& connection() { return m_conexao; }
+
+private:
+    QString m_nome;
+    QString m_nomeConexao;
+    QSqlDatabase m_conexao;
+};
+
+// Runs an SQL script (statements ending with ";" at a line's end) on a connection.
+void runScript(QSqlDatabase& conexao, const QString& sql);
+QString fixture(const QString& relativo);
+
+// Records what the core shows and answers questions from a queue (yes when it is empty).
+class RecordingPresenter final : public ui::Presenter {
+public:
+    struct Mensagem {
+        QString texto, titulo;
+        bool pergunta = false, touch = false;
+    };
+    struct Progresso {
+        TProgressBar acao;
+        QString titulo, anima;
+        int posicao, minimo, maximo, formato;
+    };
+
+    bool exibeMsg(const QString& msg, const QString& titulo, bool pergunta, bool touch) override;
+    void progressbar(TProgressBar acao, const QString& titulo, const QString& anima, int posicao,
+                     int minimo, int maximo, int formato) override;
+    void setCursor(ui::Cursor cursor) override { cursores.append(cursor); }
+    void processarEventos() override { ++eventosProcessados; }
+
+    QList<Mensagem> mensagens;
+    QList<Progresso> progresso;
+    QList<ui::Cursor> cursores;
+    QList<bool> respostas; // answers to the next questions, in order
+    int eventosProcessados = 0;
+};
+
+} // namespace testsupport
