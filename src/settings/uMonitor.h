@@ -65,6 +65,14 @@ public:
                            const QString& AResultado, const QString& AExcecao) const;
 
     // --- service/ ---
+    bool servicoExiste(const QString& AServico) const;
+    int estadoServico(const QString& AServico) const;
+    bool servicoRodando(const QString& AServico) const;
+    bool servicoParado(const QString& AServico) const;
+    void ligaServico(const QString& AServico);
+    void desligaServico(const QString& AServico);
+    bool iniciaServico(const QString& AServico);
+    bool paraServico(const QString& AServico);
 
     // --- db/ ---
 
@@ -85,6 +93,9 @@ private:
     TdmUtils& m_utils;
     QString m_nomeConexao;
 };
+
+// The companion service every caller asks about.
+inline const QString kServicoMonitor = QStringLiteral("MonTolvarenaSVC");
 
 // Last-operation stamps: the code passed to atualizaDataUltimoProcessamento and the key it writes.
 enum CodigoCarimbo {

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+// The operating system's service manager, in the terms the monitor asks its questions in: the
+// Windows state numbers (1 stopped, 2 start pending, 3 stop pending, 4 running, 5 continue
+// pending, 6 pause pending, 7 paused), a checkpoint that grows while a state change progresses
+// and a hint of how long to wait before asking again.
+namespace platform {
+
+struct ServiceStatus {
+    int state = 0;
+    quint32 checkPoint = 0;
+    quint32 waitHintMs = 0;
+};
+
+class ServiceManager {
+public:
+    virtual ~ServiceManager() = default;
+
+    // Whether a service of that name is registered.
+    virtual bool exists(const QString& name) = 0;
+    // Its status; nothing when it cannot be read (not registered, no manager, no rights).
+    virtual std::optional<ServiceStatus> query(const QString& name) = 0;
+    // Asks for a start or a stop; false when the manager refuses or cannot be reached.
+    virtual bool start(const QString& name) = 0;
+    virtual bool stop(const QString& name) = 0;
+
+    // Registration, used by the companion program. The program runs in the foreground as the
+    // service; a new registration is stopped until started. Raise platform::Error on failure.
+    virtual void install(const QString& name, const QString& program,
+                         const QStringList& arguments) = 0;
+    virtual void uninstall(const QString& name) = 0;
+};
+
+// The manager of this machine: systemd when it is the init system, else runit on the service
+// folder $TOLVMONITOR_SVDIR (default /etc/service). A test may install its own.
+ServiceManager& serviceManager();
+void setServiceManager(ServiceManager* manager); // nullptr restores the machine's
+
+} // namespace platform
