@@ -1,6 +1,6 @@
-#include "Usuario.h"
 #include "dialogs/QtPresenter.h"
 #include "dialogs/fMensagem.h"
+#include "support/Usuario.h"
 #include "util/uUtils.h"
 
 #include <QLabel>

@@ -1,4 +1,3 @@
-#include "Usuario.h"
 #include "dialogs/QtPresenter.h"
 #include "dialogs/TecladoNumerico.h"
 #include "dialogs/fInput.h"
@@ -8,6 +7,7 @@
 #include "platform/Paths.h"
 #include "settings/SenhaDesenvolvedor.h"
 #include "support/TestSupport.h"
+#include "support/Usuario.h"
 #include "util/uUtils.h"
 
 #include <QLabel>

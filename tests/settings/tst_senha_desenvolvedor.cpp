@@ -30,17 +30,23 @@ QString hashGravado(const QString& caminho) {
 class TstSenhaDesenvolvedor : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void resumoTemSalNovoACadaVez() {
-        const QString a = senhadev::gerarResumo(QStringLiteral("segredo"));
-        const QString b = senhadev::gerarResumo(QStringLiteral("segredo"));
+    void resumoTemAFormaGuardada() {
+        const QString resumo = senhadev::gerarResumo(QStringLiteral("segredo"));
         const QRegularExpression forma(
             QStringLiteral("^pbkdf2-sha256\\$600000\\$[0-9a-f]{32}\\$[0-9a-f]{64}$"));
-        QVERIFY2(forma.match(a).hasMatch(), qPrintable(a));
-        QVERIFY(a != b);
+        QVERIFY2(forma.match(resumo).hasMatch(), qPrintable(resumo));
+        QVERIFY(senhadev::conferir(QStringLiteral("segredo"), resumo));
+        QVERIFY(!senhadev::conferir(QStringLiteral("Segredo"), resumo));
+    }
+
+    void cadaResumoTemSalNovo() {
+        const QString a =
+            senhadev::gerarResumo(QStringLiteral("segredo"), senhadev::kIteracoesMinimas);
+        const QString b =
+            senhadev::gerarResumo(QStringLiteral("segredo"), senhadev::kIteracoesMinimas);
         QVERIFY(a.section(QLatin1Char('$'), 2, 2) != b.section(QLatin1Char('$'), 2, 2));
         QVERIFY(senhadev::conferir(QStringLiteral("segredo"), a));
         QVERIFY(senhadev::conferir(QStringLiteral("segredo"), b));
-        QVERIFY(!senhadev::conferir(QStringLiteral("Segredo"), a));
     }
 
     void conferir_data() {

@@ -1,9 +1,20 @@
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/SenhaDesenvolvedor.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 
 #include <QtTest>
+
+namespace {
+
+void configurarSenha(const QString& senha) {
+    platform::ini::writeValue(platform::installSettingsPath(), QStringLiteral("DESENVOLVEDOR"),
+                              QStringLiteral("SENHAHASH"),
+                              senhadev::gerarResumo(senha, senhadev::kIteracoesMinimas));
+}
+
+} // namespace
 
 class TstUtilsDialogos : public QObject {
     Q_OBJECT
@@ -18,7 +29,7 @@ private Q_SLOTS:
         presenter.digitados = {QStringLiteral("segredo")};
         QVERIFY(!utils.senhaDesenvolvedores());
 
-        senhadev::definir(platform::installSettingsPath(), QStringLiteral("Segredo"));
+        configurarSenha(QStringLiteral("segredo"));
         presenter.digitados = {QStringLiteral("SEGREDO")};
         QVERIFY(utils.senhaDesenvolvedores());
         QCOMPARE(presenter.pedidosDeSenha, QList<bool>({true, true}));
@@ -46,7 +57,7 @@ private Q_SLOTS:
     // Without a window to ask in (the companion program, tools), restricted access stays shut.
     void semInterfaceNadaSeAbre() {
         testsupport::TestRoot raiz;
-        senhadev::definir(platform::installSettingsPath(), QStringLiteral("segredo"));
+        configurarSenha(QStringLiteral("segredo"));
         TdmUtils utils;
         QVERIFY(!utils.senhaDesenvolvedores());
         QCOMPARE(utils.inputPassword(QStringLiteral("T"), QStringLiteral("M"), false), QString());

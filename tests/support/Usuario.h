@@ -9,7 +9,7 @@
 // The person in front of the dialogs. A call under test runs its modal loop; the acts queued here
 // run inside that loop as soon as a modal window of the expected kind is up. An act whose window
 // never comes closes whatever modal window is there instead, so a test fails rather than hangs.
-// Acts still queued when the Usuario goes are dropped.
+// Acts still queued when the Usuario goes are dropped. For GUI tests (they link the widgets).
 class Usuario : public QObject {
 public:
     template <typename Janela> void quando(std::function<void(Janela*)> acao, int voltas = 500) {
