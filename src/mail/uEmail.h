@@ -49,6 +49,11 @@ public:
     // reach fixed ports such as the submission port 587 on the test server.
     void setDesviosDeConexao(const QStringList& regras) { m_desvios = regras; }
 
+    // The protocol choice of a protocol setting: 1 for exactly "sslvSSLv2", 2 for any other text.
+    static qint32 numeroDoProtocolo(const QString& AProtocolo) {
+        return AProtocolo == QLatin1String("sslvSSLv2") ? 1 : 2;
+    }
+
     // The port on which a login means STARTTLS instead of implicit TLS.
     static constexpr int kPortaSubmissao = 587;
 
