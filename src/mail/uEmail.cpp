@@ -1,5 +1,7 @@
 #include "mail/uEmail.h"
 
+#include "db/uDM.h"
+#include "mail/Consulta.h"
 #include "mail/MimeMessage.h"
 #include "mail/SmtpClient.h"
 #include "platform/Clock.h"
@@ -198,11 +200,33 @@ bool TdmEmail::enviarEmail(const QString& AHostEmit, const QString& AUserEmit,
 }
 
 QString TdmEmail::assinaturaTexto(qint32 ACodUsuario) const {
-    Q_UNUSED(ACodUsuario);
-    return {};
+    if (m_dm == nullptr) {
+        return {};
+    }
+    QString assinatura = m_dm->tabSenhaString(QStringLiteral("ASSINATURA_EMAIL"));
+    if (ACodUsuario != 0) {
+        QSqlQuery qryAux = mail::executar(
+            m_dm->FDConnection,
+            QStringLiteral("select ASSINATURA_EMAIL from tabsenha where CODIGO = :Cod"),
+            {{QStringLiteral(":Cod"), ACodUsuario}});
+        const QString doUsuario = qryAux.next() ? qryAux.value(0).toString() : QString();
+        if (!doUsuario.isEmpty()) {
+            assinatura = doUsuario;
+        }
+    }
+    return assinatura;
 }
 
 QString TdmEmail::assinaturaImagem(qint32 ACodUsuario) const {
-    Q_UNUSED(ACodUsuario);
-    return {};
+    if (m_dm == nullptr) {
+        return {};
+    }
+    if (ACodUsuario == 0) {
+        return m_dm->tabSenhaString(QStringLiteral("ASSINATURA_EMAIL_IMG"));
+    }
+    QSqlQuery qryAux = mail::executar(
+        m_dm->FDConnection,
+        QStringLiteral("select ASSINATURA_EMAIL_IMG from tabsenha where CODIGO = :Cod"),
+        {{QStringLiteral(":Cod"), ACodUsuario}});
+    return qryAux.next() ? qryAux.value(0).toString() : QString();
 }

@@ -58,6 +58,8 @@ public:
     static constexpr int kPortaSubmissao = 587;
 
 private:
+    // The ERP module the document operations need; raises platform::Error without one.
+    TDM& dm() const;
     QString assinaturaTexto(qint32 ACodUsuario) const;
     QString assinaturaImagem(qint32 ACodUsuario) const;
     // Waits while the file is in use, one second at a time, at most 49 times.
