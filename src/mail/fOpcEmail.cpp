@@ -41,8 +41,8 @@ QFont negrito(QFont fonte) {
 } // namespace
 
 TfrmOpcEmail::TfrmOpcEmail(TDM& dm, TdmUtils& utils, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
-      m_dm(dm), m_utils(utils) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), m_dm(dm),
+      m_utils(utils) {
     setWindowTitle(QStringLiteral("E-mail"));
     setFixedSize(kLargura, kAlturaCompleta);
 

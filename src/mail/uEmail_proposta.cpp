@@ -24,9 +24,8 @@ struct Exigencia {
 bool contaCompleta(const TdmUtils& utils, const QSqlQuery& conta,
                    const QList<Exigencia>& exigencias) {
     for (const Exigencia& e : exigencias) {
-        const QString valor = conta.isValid()
-                                  ? conta.value(QString::fromLatin1(e.coluna)).toString()
-                                  : QString();
+        const QString valor =
+            conta.isValid() ? conta.value(QString::fromLatin1(e.coluna)).toString() : QString();
         const bool portaZero =
             qstrcmp(e.coluna, "PORTA") == 0 && valor.trimmed() == QLatin1String("0");
         if (valor.isEmpty() || portaZero) {
@@ -47,11 +46,10 @@ TDM& TdmEmail::dm() const {
 }
 
 bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
-                                            const QString& AEmailDest,
-                                            const QString& AEmailCCDest, const QString& AAssunto,
-                                            const QString& ACorpo, qint32 ACodForn,
-                                            qint32 ANumOper, qint32 ATipoOper, bool AAtualizaOper,
-                                            bool AFornCC, bool AExibirMensagem,
+                                            const QString& AEmailDest, const QString& AEmailCCDest,
+                                            const QString& AAssunto, const QString& ACorpo,
+                                            qint32 ACodForn, qint32 ANumOper, qint32 ATipoOper,
+                                            bool AAtualizaOper, bool AFornCC, bool AExibirMensagem,
                                             const QString& AAnexoExterno) {
     TDM& erp = dm();
     QString copias = AEmailCCDest;
@@ -69,9 +67,10 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
     }
 
     if (AFornCC && ACodForn > 0) {
-        qryAux = mail::executar(erp.FDConnection,
-                                QStringLiteral("select EMAIL from tabfornecedores where CODFOR = :vp"),
-                                {{QStringLiteral(":vp"), ACodForn}});
+        qryAux =
+            mail::executar(erp.FDConnection,
+                           QStringLiteral("select EMAIL from tabfornecedores where CODFOR = :vp"),
+                           {{QStringLiteral(":vp"), ACodForn}});
         const QString doFornecedor = qryAux.next() ? qryAux.value(0).toString() : QString();
         if (!doFornecedor.isEmpty()) {
             adicionar(doFornecedor);
@@ -104,11 +103,11 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
     const auto inteiro = [&qryAux](const char* coluna) {
         return qryAux.value(QString::fromLatin1(coluna)).toInt();
     };
-    const bool enviado = enviarEmail(
-        texto("HOST"), texto("USUARIO_EMAIL"), texto("SENHA_EMAIL"), texto("EMAIL"),
-        texto("NOMEEXIB"), AAnexoRelatorio, AEmailDest, copias, AAssunto, ACorpo,
-        inteiro("EMAIL_PROTOCOLO"), inteiro("PORTA"), inteiro("REQUER_AUTENTICACAO"),
-        AExibirMensagem, AAnexoExterno, 0);
+    const bool enviado =
+        enviarEmail(texto("HOST"), texto("USUARIO_EMAIL"), texto("SENHA_EMAIL"), texto("EMAIL"),
+                    texto("NOMEEXIB"), AAnexoRelatorio, AEmailDest, copias, AAssunto, ACorpo,
+                    inteiro("EMAIL_PROTOCOLO"), inteiro("PORTA"), inteiro("REQUER_AUTENTICACAO"),
+                    AExibirMensagem, AAnexoExterno, 0);
 
     if (enviado && AAtualizaOper && ANumOper > 0) {
         if (ATipoOper == 1) {

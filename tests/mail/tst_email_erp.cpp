@@ -107,8 +107,8 @@ private Q_SLOTS:
             << 5 << QStringLiteral("A<br>B<br><br>T") << QString();
         QTest::newRow("another user without a signature text keeps the logged-in user's")
             << 6 << QStringLiteral("A<br>B<br><br>S1<br>S2") << QStringLiteral("logo6.jpg");
-        QTest::newRow("user without a row: no signature, no picture")
-            << 9 << QStringLiteral("A<br>B") << QString();
+        QTest::newRow("user without a row: the logged-in user's text, no picture")
+            << 9 << QStringLiteral("A<br>B<br><br>S1<br>S2") << QString();
     }
     void signatureTextAndPicture() {
         QFETCH(int, codUsuario);
@@ -163,8 +163,8 @@ private Q_SLOTS:
             << QStringLiteral("COPIA") << 1 << true
             << QStringList{QStringLiteral("COPIA"), QStringLiteral("empresa@loja.test"),
                            QStringLiteral("fornecedor@fabrica.test")};
-        QTest::newRow("company flag off") << QStringLiteral("COPIA") << 0 << false
-                                          << QStringList{QStringLiteral("COPIA")};
+        QTest::newRow("company flag off")
+            << QStringLiteral("COPIA") << 0 << false << QStringList{QStringLiteral("COPIA")};
     }
     void proposalCopyList() {
         QFETCH(QString, copiaInformada);
@@ -184,10 +184,9 @@ private Q_SLOTS:
                 .arg(flagEmpresa));
         const QString dest = testsupport::enderecoUnico(QStringLiteral("cliente"));
 
-        QVERIFY(m_email->enviarPropostaEmailVendaOrca({}, dest, copiaInformada,
-                                                      QStringLiteral("Proposta"),
-                                                      QStringLiteral("Segue"), 9, 0, 1, false,
-                                                      fornecedorEmCopia, false, {}));
+        QVERIFY(m_email->enviarPropostaEmailVendaOrca(
+            {}, dest, copiaInformada, QStringLiteral("Proposta"), QStringLiteral("Segue"), 9, 0, 1,
+            false, fornecedorEmCopia, false, {}));
 
         const QList<QJsonObject> recebidas = testsupport::mensagensRecebidas(dest);
         QCOMPARE(recebidas.size(), 1);
@@ -204,15 +203,20 @@ private Q_SLOTS:
         QTest::newRow("display name") << "NOMEEXIB = ''"
                                       << "Nome de Exibição do Email inválido."
                                       << "Nome de Exibição do Emitente inválido.";
-        QTest::newRow("user") << "USUARIO_EMAIL = ''" << "Usuário do Email inválido."
+        QTest::newRow("user") << "USUARIO_EMAIL = ''"
+                              << "Usuário do Email inválido."
                               << "Usuário do Emitente inválido.";
-        QTest::newRow("address") << "EMAIL = ''" << "E-mail do Emitente inválido."
+        QTest::newRow("address") << "EMAIL = ''"
+                                 << "E-mail do Emitente inválido."
                                  << "E-mail do Emitente inválido.";
-        QTest::newRow("password") << "SENHA_EMAIL = ''" << "Senha do E-mail do Emitente inválida."
+        QTest::newRow("password") << "SENHA_EMAIL = ''"
+                                  << "Senha do E-mail do Emitente inválida."
                                   << "Senha do E-mail do Emitente inválida.";
-        QTest::newRow("port 0") << "PORTA = 0" << "Porta do E-mail do Emitente não pode ser 0."
+        QTest::newRow("port 0") << "PORTA = 0"
+                                << "Porta do E-mail do Emitente não pode ser 0."
                                 << "Porta do E-mail do Emitente não pode ser 0.";
-        QTest::newRow("host") << "HOST = ''" << "Host do E-mail do Emitente inválido."
+        QTest::newRow("host") << "HOST = ''"
+                              << "Host do E-mail do Emitente inválido."
                               << "Host do E-mail do Emitente inválido.";
         QTest::newRow("no row at all") << "CODIGO = 4"
                                        << "Nome de Exibição do Email inválido."
@@ -278,9 +282,8 @@ private Q_SLOTS:
         const QString dest = testsupport::enderecoUnico(QStringLiteral("datas"));
 
         QVERIFY(m_email->enviarPropostaEmailVendaOrca(
-            {}, recusado ? QStringLiteral("x@recusado.test") : dest, {},
-            QStringLiteral("Proposta"), QStringLiteral("Segue"), 0, 10, tipo, true, false, false,
-            {}));
+            {}, recusado ? QStringLiteral("x@recusado.test") : dest, {}, QStringLiteral("Proposta"),
+            QStringLiteral("Segue"), 0, 10, tipo, true, false, false, {}));
 
         const QDate hoje = valor(QStringLiteral("SELECT CURRENT_DATE()")).toDate();
         QCOMPARE(valor(QStringLiteral("SELECT ULT_DATA_ENVIOEMAIL_PROPOSTA_VENDA FROM tabvendas"))

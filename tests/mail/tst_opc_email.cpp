@@ -110,8 +110,8 @@ private Q_SLOTS:
             << 2 << 8 << QStringLiteral("Informe o E-mail do Fornecedor:")
             << QStringLiteral("vendas@fabrica.test") << QString() << false;
         QTest::newRow("supplier without an address")
-            << 2 << 9 << QStringLiteral("Informe o E-mail do Fornecedor:") << QString()
-            << QString() << false;
+            << 2 << 9 << QStringLiteral("Informe o E-mail do Fornecedor:") << QString() << QString()
+            << false;
     }
     void modes() {
         QFETCH(int, tag);
@@ -167,7 +167,8 @@ private Q_SLOTS:
         QTest::mouseClick(m_dialogo->btnOK, Qt::LeftButton);
 
         QVERIFY(m_dialogo->isVisible());
-        QCOMPARE(textosMostrados(), QStringList{QStringLiteral("Digite o e-mail do destinatário.")});
+        QCOMPARE(textosMostrados(),
+                 QStringList{QStringLiteral("Digite o e-mail do destinatário.")});
         QVERIFY(m_dialogo->edtEmail->hasFocus());
     }
 
