@@ -5,6 +5,7 @@
 #include "mail/MimeMessage.h"
 #include "mail/SmtpClient.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/FileInUse.h"
 #include "platform/Paths.h"
 #include "settings/Instalacao.h"
@@ -119,6 +120,9 @@ bool TdmEmail::enviarEmail(const QString& AHostEmit, const QString& AUserEmit,
         mensagem.setTo(net::parseAddressList(AEmailDest));
         if (!AEmailCCDest.isEmpty()) {
             mensagem.setCc(net::parseAddressList(AEmailCCDest));
+        }
+        if (AEmailEmit.trimmed().isEmpty()) {
+            throw platform::Error(QStringLiteral("E-mail do remetente não informado."));
         }
         net::checkAddress(AEmailEmit);
     } catch (const platform::Error& e) {
