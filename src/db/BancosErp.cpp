@@ -13,13 +13,7 @@ bool ehBancoErp(const QString& nome) {
 }
 
 QStringList listarBancos(QSqlDatabase& conexao) {
-    if (!conexao.isOpen()) {
-        // A query on a closed connection fails without any text; the failed open has the reason.
-        const QSqlError erro = conexao.lastError();
-        throw platform::Error(
-            erro.isValid() ? textoErro(erro)
-                           : QStringLiteral("A conexao com o banco de dados nao esta aberta"));
-    }
+    exigirAberta(conexao);
     QSqlQuery qryAux(conexao);
     if (!qryAux.exec(QStringLiteral("SHOW DATABASES"))) {
         throw platform::Error(textoErro(qryAux.lastError()));

@@ -63,6 +63,16 @@ void abrirConexao(QSqlDatabase& conexao, const QString& servidor, const QString&
     }
 }
 
+void exigirAberta(const QSqlDatabase& conexao) {
+    if (conexao.isOpen()) {
+        return;
+    }
+    const QSqlError erro = conexao.lastError();
+    throw platform::Error(erro.isValid()
+                              ? textoErro(erro)
+                              : QStringLiteral("A conexao com o banco de dados nao esta aberta"));
+}
+
 QString textoErro(const QSqlError& erro) {
     const QString texto = erro.text().trimmed();
     return texto.isEmpty() ? QStringLiteral("Erro desconhecido do banco de dados") : texto;

@@ -34,6 +34,10 @@ void configurarConexao(QSqlDatabase& conexao, const QString& servidor, const QSt
 void abrirConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
                   const ConfigInstalacao& instalacao);
 
+// Raises platform::Error unless the connection is open: a query on a closed connection fails
+// without any text, while the failed open still holds the reason.
+void exigirAberta(const QSqlDatabase& conexao);
+
 // The readable text of a database error, for log lines and messages.
 QString textoErro(const QSqlError& erro);
 

@@ -24,7 +24,8 @@ QString colunaValida(const QString& AField) {
     return AField;
 }
 
-void preparar(QSqlQuery& query, const QString& texto) {
+void preparar(const QSqlDatabase& conexao, QSqlQuery& query, const QString& texto) {
+    db::exigirAberta(conexao);
     if (!query.prepare(texto)) {
         throw platform::Error(db::textoErro(query.lastError()));
     }
@@ -85,8 +86,9 @@ void TDM::abrirConexaoPrincipal() {
 
 QVariant TDM::lerCampo(const QString& tabela, const QString& AField, qint32 codigo) const {
     QSqlQuery query(FDConnection);
-    preparar(query, QStringLiteral("select `%1` from %2 where CODIGO = :vp1")
-                        .arg(colunaValida(AField), tabela));
+    preparar(FDConnection, query,
+             QStringLiteral("select `%1` from %2 where CODIGO = :vp1")
+                 .arg(colunaValida(AField), tabela));
     query.bindValue(QStringLiteral(":vp1"), codigo);
     executar(query);
     return query.next() ? query.value(0) : QVariant();
@@ -118,7 +120,7 @@ QString TDM::tabSenhaString(const QString& AField) const {
 
 bool TDM::possuiMultiEmpresa() const {
     QSqlQuery query(FDConnection);
-    preparar(query, QStringLiteral("select CODIGO from tabdollar"));
+    preparar(FDConnection, query, QStringLiteral("select CODIGO from tabdollar"));
     executar(query);
     return query.next() && query.next();
 }
@@ -127,7 +129,8 @@ void TDM::logDeUsuario(const QString& AFormulario, int ANumOper, const QString& 
                        const QString& AAcao, const QString& ADescricao,
                        const QString& AObservacao) const {
     QSqlQuery qryAux(FDConnection);
-    preparar(qryAux, QStringLiteral("select USUARIO from tabsenha where CODIGO = :vp1"));
+    preparar(FDConnection, qryAux,
+             QStringLiteral("select USUARIO from tabsenha where CODIGO = :vp1"));
     qryAux.bindValue(QStringLiteral(":vp1"), gCodUsuario);
     executar(qryAux);
     if (!qryAux.next()) {
@@ -143,7 +146,7 @@ void TDM::logDeUsuario(const QString& AFormulario, int ANumOper, const QString& 
     }
     qryAux.finish();
 
-    preparar(qryAux,
+    preparar(FDConnection, qryAux,
              QStringLiteral("insert into tablog(CODUSUARIO,NOMEUSUARIO,DATALOG,HORALOG,"
                             "FORMULARIO,NUMOPER,OPERACAO,ACAO,DESCRICAO_OPERACAO,OBSERVACAO)\n"
                             "values (:vp1,:vp2,current_date(),current_time(),:vp3,:vp4,:vp5,"

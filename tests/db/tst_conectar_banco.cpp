@@ -117,6 +117,14 @@ private Q_SLOTS:
             QVERIFY2(e.mensagem().startsWith(QStringLiteral("Can't connect to server")),
                      qPrintable(e.mensagem()));
         }
+        // The mail signature lookup on it fails the same way, to its caller.
+        try {
+            dm.tabSenhaString(QStringLiteral("ASSINATURA_EMAIL"));
+            QFAIL("the lookup did not fail");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().startsWith(QStringLiteral("Can't connect to server")),
+                     qPrintable(e.mensagem()));
+        }
         utils.setPresenter(nullptr);
     }
 };
