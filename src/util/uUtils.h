@@ -36,6 +36,9 @@ public:
     bool senhaDesenvolvedores() const;
     QString inputPassword(const QString& ATitle, const QString& AMessage, bool APasswordChar) const;
 
+    // The form rules of an e-mail address (uUtils_validadores.cpp); an empty address passes.
+    static bool validaEMail(const QString& AEMailIn);
+
 private:
     ui::Presenter* m_presenter;
 };
