@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QFontMetrics>
 #include <QStringList>
 
 namespace app {
@@ -41,6 +42,11 @@ QFont fonteDaJanela(int pontos, bool negrito) {
     fonte.setPixelSize((pontos * 96 + 36) / 72);
     fonte.setBold(negrito);
     return fonte;
+}
+
+int folgaDeAcentos(const QFont& fonte) {
+    const QFontMetrics medidas(fonte);
+    return qMax(0, -medidas.boundingRect(QStringLiteral("ÚÃÉÂ")).top() - medidas.ascent());
 }
 
 } // namespace app

@@ -17,4 +17,9 @@ QString familiaDaFonte();
 // (high-resolution screens scale the whole window through the device pixel ratio).
 QFont fonteDaJanela(int pontos, bool negrito = false);
 
+// Pixels that accented capitals ("Ú", "Ã") reach above the font's ascent. Windows' Tahoma keeps
+// room for them inside its line (internal leading); Wine's copy does not, so text drawn at the
+// top of its box loses the accents unless it is moved down by this much. 0 for other fonts.
+int folgaDeAcentos(const QFont& fonte);
+
 } // namespace app

@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QIcon>
 #include <QLabel>
@@ -68,9 +69,19 @@ QLabel* criarRotulo(QWidget* pai, const char* nome, const QString& texto, const 
     auto* rotulo = new QLabel(texto, pai);
     rotulo->setObjectName(QString::fromLatin1(nome));
     rotulo->setTextFormat(Qt::PlainText);
-    rotulo->setFont(fonte);
+    // Wine's bold Tahoma runs a few pixels wider than the captions' fixed boxes; a caption that
+    // would lose its first letter is set a fraction of a pixel tighter instead.
+    const qreal excesso = QFontMetricsF(fonte).horizontalAdvance(texto) - area.width();
+    if (excesso > 0 && texto.size() > 1) {
+        QFont justa = fonte;
+        justa.setLetterSpacing(QFont::AbsoluteSpacing, -(excesso + 0.5) / texto.size());
+        rotulo->setFont(justa);
+    } else {
+        rotulo->setFont(fonte);
+    }
     rotulo->setAlignment(alinhamento | Qt::AlignTop);
     rotulo->setGeometry(area);
+    rotulo->setContentsMargins(0, app::folgaDeAcentos(fonte), 0, 0);
     return rotulo;
 }
 
