@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "service/uThreadServico.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -32,12 +33,18 @@ namespace {
 
 const QString kGeral = QStringLiteral("GERAL");
 
-// The services console of Windows has no single counterpart here. A terminal lists every service
-// of the manager in use (systemd when it runs the machine, else runit's service folder, as the
-// monitor's own service manager chooses) and stays open until Enter is pressed. Only a listing:
-// starting and stopping belong to this window's buttons, and no shell is left open.
+// What the status bar says when a wait for the service ran out.
+const QString kNaoIniciou = QStringLiteral("Tempo esgotado: o Serviço não iniciou.");
+const QString kNaoParou = QStringLiteral("Tempo esgotado: o Serviço não parou.");
+
+// The services console of Windows has no single counterpart here. A terminal (Debian's
+// x-terminal-emulator) lists every service of the manager the monitor itself uses - runit's
+// service folder when $TOLVMONITOR_SVDIR names one or systemd does not run the machine, else
+// systemd - and stays open until Enter is pressed. Only a listing: starting and stopping belong
+// to this window's buttons, and no shell is left open.
 const QString kListarServicos = QStringLiteral(
-    "if [ -d /run/systemd/system ]; then systemctl list-units --type=service --all --no-pager; "
+    "if [ -z \"${TOLVMONITOR_SVDIR:-}\" ] && { [ \"$(cat /proc/1/comm 2>/dev/null)\" = systemd ] "
+    "|| [ -d /run/systemd/system ]; }; then systemctl list-units --type=service --all --no-pager; "
     "else sv status \"${TOLVMONITOR_SVDIR:-/etc/service}\"/*; fi; "
     "printf '\\nPressione Enter para fechar. '; read -r resposta");
 
@@ -395,6 +402,10 @@ void TfrmTolvMonitor::btnInstalarClick() {
         exibirStatus(70, QStringLiteral("Instalando Serviço.."));
         if (!m_monitor.servicoRodando(kServicoMonitor)) {
             m_monitor.ligaServico(kServicoMonitor);
+            if (m_monitor.ultimaEsperaEsgotada()) {
+                tempoEsgotado(kNaoIniciou, QStringLiteral("o servico nao iniciou em %1 segundos")
+                                               .arg(servico::kLimiteEsperaMs / 1000));
+            }
         }
         exibirStatus(80, QStringLiteral("Ligando Serviço..."));
         m_monitor.atualizaDataUltimoProcessamento(cUltimaInstalacao);
@@ -426,12 +437,15 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         exibirStatus(20, QStringLiteral("Preparando Desinstalação..."));
         cursorOcupado();
         processarEventos();
-        if (m_monitor.servicoRodando(kServicoMonitor)) {
-            m_monitor.paraServico(kServicoMonitor);
+        // paraServico waits for the stop itself; when it gave up on a service that still runs,
+        // a second wait below would only double the time the window stands still.
+        if (m_monitor.servicoRodando(kServicoMonitor) && !m_monitor.paraServico(kServicoMonitor) &&
+            m_monitor.servicoRodando(kServicoMonitor)) {
+            tempoEsgotado(QStringLiteral("Não foi possível parar o Serviço."),
+                          QStringLiteral("o servico nao parou"));
         }
         exibirStatus(40, QStringLiteral("Verificando Serviço..."));
-        esperarAte([this] { return !m_monitor.servicoRodando(kServicoMonitor); },
-                   QStringLiteral("Tempo esgotado: o Serviço não parou."),
+        esperarAte([this] { return !m_monitor.servicoRodando(kServicoMonitor); }, kNaoParou,
                    QStringLiteral("o servico nao parou em %1 segundos"));
         exibirStatus(60, QStringLiteral("Parando Serviço..."));
         m_launcher->startDetached(caminhoTolvarenaSVC(),
@@ -466,14 +480,18 @@ void TfrmTolvMonitor::btnAtivarClick() {
     cursorOcupado();
     processarEventos();
     exibirStatus(40, QStringLiteral("Verificando Serviço Instalado..."));
+    bool esgotado = false;
     if (!m_monitor.servicoRodando(kServicoMonitor)) {
         m_monitor.ligaServico(kServicoMonitor);
+        esgotado = m_monitor.ultimaEsperaEsgotada();
     }
     exibirStatus(70, QStringLiteral("Inicializando Serviço..."));
     if (m_monitor.servicoRodando(kServicoMonitor)) {
         exibirStatus(100, QStringLiteral("Serviço Iniciado com Sucesso!"));
         m_monitor.atualizaDataUltimoProcessamento(cUltimaAtivacao);
         carregarUltimasOperacoes();
+    } else if (esgotado) {
+        exibirStatus(100, kNaoIniciou);
     } else if (m_monitor.servicoExiste(kServicoMonitor)) {
         exibirStatus(100, QStringLiteral("Serviço Parado!"));
     } else {
@@ -490,12 +508,15 @@ void TfrmTolvMonitor::btnPararClick() {
     exibirStatus(30, QStringLiteral("Preparando para Parar..."));
     cursorOcupado();
     processarEventos();
+    bool esgotado = false;
     if (m_monitor.servicoRodando(kServicoMonitor)) {
         m_monitor.desligaServico(kServicoMonitor);
+        esgotado = m_monitor.ultimaEsperaEsgotada();
     }
     exibirStatus(60, QStringLiteral("Parando Serviço..."));
     if (m_monitor.servicoRodando(kServicoMonitor)) {
-        exibirStatus(100, QStringLiteral("Não foi possível parar o Serviço."));
+        exibirStatus(100,
+                     esgotado ? kNaoParou : QStringLiteral("Não foi possível parar o Serviço."));
     } else if (m_monitor.servicoExiste(kServicoMonitor)) {
         m_monitor.atualizaDataUltimoProcessamento(cUltimaParada);
         carregarUltimasOperacoes();
@@ -519,10 +540,14 @@ void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QStr
             return;
         }
         if (relogio.now() >= limite) {
-            m_painelStatus->setText(textoNaTela);
-            throw platform::Error(motivo.arg(kEsperaMaximaMs / 1000));
+            tempoEsgotado(textoNaTela, motivo.arg(kEsperaMaximaMs / 1000));
         }
     }
+}
+
+void TfrmTolvMonitor::tempoEsgotado(const QString& textoNaTela, const QString& motivo) {
+    m_painelStatus->setText(textoNaTela);
+    throw platform::Error(motivo);
 }
 
 void TfrmTolvMonitor::logMonitor(const QString& acao, const QString& descricao,

@@ -121,9 +121,12 @@ private:
     void cursorPadrao();
     void processarEventos();
     // Repeats a 1 s pause until `pronto` holds, for at most kEsperaMaximaMs of the clock; when
-    // that runs out, shows `textoNaTela` and raises an error with `motivo`.
+    // that runs out, tempoEsgotado with `motivo` (its %1: the seconds waited).
     void esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                     const QString& motivo);
+    // A wait for the service ended without the service getting there: says so in the status bar
+    // and raises an error whose message is `motivo`, for the flow's error path and its log line.
+    [[noreturn]] void tempoEsgotado(const QString& textoNaTela, const QString& motivo);
     void logMonitor(const QString& acao, const QString& descricao, const QString& resultado,
                     const QString& excecao);
 

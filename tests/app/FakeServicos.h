@@ -4,6 +4,7 @@
 #include "platform/ServiceManager.h"
 
 #include <QMap>
+#include <functional>
 #include <mutex>
 
 // A service manager that holds its services in memory: the window's tests choose the state the
@@ -28,9 +29,10 @@ public:
         const std::lock_guard trava(m_mutex);
         return m_estados.value(nome, 0);
     }
-    int paradasPedidas() const {
+    // A manager that accepts starts and stops but never carries them out.
+    void ignorarPedidos(bool ignorar) {
         const std::lock_guard trava(m_mutex);
-        return m_paradas;
+        m_ignorar = ignorar;
     }
 
     bool exists(const QString& name) override {
@@ -42,23 +44,27 @@ public:
         if (!m_estados.contains(name)) {
             return std::nullopt;
         }
-        return platform::ServiceStatus{m_estados.value(name), 0, 0};
+        // A wait hint as a real manager gives; 0 would make the waits spin without pausing.
+        return platform::ServiceStatus{m_estados.value(name), 0, 100};
     }
     bool start(const QString& name) override {
         const std::lock_guard trava(m_mutex);
         if (!m_estados.contains(name)) {
             return false;
         }
-        m_estados[name] = 4;
+        if (!m_ignorar) {
+            m_estados[name] = 4;
+        }
         return true;
     }
     bool stop(const QString& name) override {
         const std::lock_guard trava(m_mutex);
-        ++m_paradas;
         if (!m_estados.contains(name)) {
             return false;
         }
-        m_estados[name] = 1;
+        if (!m_ignorar) {
+            m_estados[name] = 1;
+        }
         return true;
     }
     void install(const QString& name, const QString&, const QStringList&) override {
@@ -69,7 +75,7 @@ public:
 private:
     mutable std::mutex m_mutex;
     QMap<QString, int> m_estados;
-    int m_paradas = 0;
+    bool m_ignorar = false;
 };
 
 // Records what the window hands to the desktop instead of starting anything.
@@ -85,9 +91,14 @@ public:
     }
     bool startDetached(const QString& program, const QStringList& arguments) override {
         programas.append({program, arguments});
+        if (aoIniciar) {
+            aoIniciar(arguments);
+        }
         return true;
     }
 
     QStringList arquivosAbertos;
     QList<Programa> programas;
+    // Plays the part of the started program, e.g. the companion registering the service.
+    std::function<void(const QStringList&)> aoIniciar;
 };

@@ -34,6 +34,9 @@ struct Cenario {
 
     explicit Cenario(const QByteArray& configuracao = "[GERAL]\r\nULTATU=02/01/2018\r\n") {
         raiz.write(QStringLiteral("TolvarenaMon.ini"), configuracao);
+        // No database answers there: the loading logs its error and the handle stays 0.
+        raiz.write(QStringLiteral("Config.ini"), "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\n");
+        raiz.write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
         utils.setPresenter(&apresentador);
         janela.setLauncher(&lancador);
     }
@@ -89,15 +92,29 @@ private Q_SLOTS:
         }
     }
 
-    void showingTheWindowLoadsItsCaptionAndBackupFolder() {
+    void showingTheWindowSetsTheCaptionAndTheBackupFolder_data() {
+        QTest::addColumn<bool>("raizExiste");
+        QTest::newRow("backup folder missing is created") << true;
+        QTest::newRow("root folder missing: nothing is created") << false;
+    }
+    void showingTheWindowSetsTheCaptionAndTheBackupFolder() {
+        QFETCH(bool, raizExiste);
         Cenario c;
         QDir(c.raiz.path(QStringLiteral("backup"))).removeRecursively();
+        if (!raizExiste) {
+            qputenv("TOLVARENA_ROOT", c.raiz.path(QStringLiteral("ausente")).toLocal8Bit());
+        }
 
         c.janela.show();
 
         QCOMPARE(c.janela.windowTitle(),
                  QStringLiteral("Monitor do Tolvarena - versão: ") + QStringLiteral(TOLV_VERSAO));
-        QVERIFY(QFileInfo(c.raiz.path(QStringLiteral("backup"))).isDir());
+        QCOMPARE(QFileInfo(platform::backupDir()).isDir(), raizExiste);
+        QCOMPARE(QFileInfo::exists(platform::rootDir()), raizExiste);
+        // Without the root the upload boxes cannot be written back: that error is shown and the
+        // window stays up.
+        QCOMPARE(c.apresentador.mensagens.size(), raizExiste ? 0 : 1);
+        QVERIFY(c.janela.isVisible());
     }
 
     void uploadBoxesMirrorTheSettingsFile_data() {
@@ -260,6 +277,70 @@ private Q_SLOTS:
         QCOMPARE(c.lancador.arquivosAbertos,
                  QStringList{logsistema::nomeArquivo(c.monitor.gHandle, QDate(2018, 1, 6))});
         QCOMPARE(c.janela.textoStatus(), QStringLiteral("Verificando Serviço..."));
+    }
+
+    void aWaitThatRunsOutEndsTheFlowWithAClearText_data() {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<int>("estadoFinal");
+        QTest::newRow("Instalar: registered but never starts")
+            << 0 << "btnInstalar"
+            << "Tempo esgotado: o Serviço não iniciou."
+            << "Instalacao|Instalacao do Servico|Erro|Erro ao tentar Instalar o Servico: o "
+               "servico nao iniciou em 30 segundos|"
+            << 1;
+        QTest::newRow("Ativar: never starts") << 1 << "btnAtivar"
+                                              << "Tempo esgotado: o Serviço não iniciou."
+                                              << "Ligar|Ligar o Servico|Erro|" << 1;
+        QTest::newRow("Parar: never stops") << 4 << "btnParar"
+                                            << "Tempo esgotado: o Serviço não parou."
+                                            << "Desligar|Desligar o Servico|Erro|" << 4;
+        QTest::newRow("Desinstalar: never stops")
+            << 4 << "btnDesinstalar"
+            << "Não foi possível parar o Serviço."
+            << "Desinstalacao|Desinstalacao do Servico|Erro|Erro ao tentar Desinstalar o "
+               "Servico: o servico nao parou|"
+            << 4;
+        QTest::newRow("Desinstalar: stopped but never removed")
+            << 1 << "btnDesinstalar"
+            << "Tempo esgotado: o Serviço não foi desinstalado."
+            << "Desinstalacao|Desinstalacao do Servico|Erro|Erro ao tentar Desinstalar o "
+               "Servico: o servico nao foi removido em 30 segundos|"
+            << 1;
+    }
+    void aWaitThatRunsOutEndsTheFlowWithAClearText() {
+        QFETCH(int, estado);
+        QFETCH(QString, botao);
+        QFETCH(QString, texto);
+        QFETCH(QString, linha);
+        QFETCH(int, estadoFinal);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, estado);
+        c.servicos.ignorarPedidos(true);
+        // The companion registers the service but never removes it.
+        c.lancador.aoIniciar = [&c](const QStringList& argumentos) {
+            if (argumentos.value(0) == QLatin1String("/install")) {
+                c.servicos.install(kServicoMonitor, {}, {});
+            }
+        };
+        c.janela.show();
+        auto* clicado = c.janela.findChild<QPushButton*>(botao);
+        QVERIFY(clicado != nullptr && clicado->isEnabled());
+
+        QTest::mouseClick(clicado, Qt::LeftButton);
+
+        QCOMPARE(c.janela.textoStatus(), texto);
+        QCOMPARE(c.janela.pgbStatus->value(), 0);
+        QFile log(logsistema::nomeArquivo(c.monitor.gHandle, c.relogio.today()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString linhas = QString::fromUtf8(log.readAll());
+        QVERIFY2(linhas.contains(QStringLiteral("\n0|") + linha), qPrintable(linhas));
+        QCOMPARE(c.servicos.estado(kServicoMonitor), estadoFinal);
+        QCOMPARE(c.janela.btnAtivar->isEnabled(), estadoFinal == 1);
+        QCOMPARE(c.janela.btnParar->isEnabled(), estadoFinal == 4);
+        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
     }
 
     void aClickDuringAFlowIsIgnored() {

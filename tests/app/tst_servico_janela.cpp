@@ -1,3 +1,4 @@
+#include "FakeServicos.h"
 #include "app/fTolvMonitor.h"
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
@@ -76,6 +77,9 @@ private Q_SLOTS:
 
         m_raiz = std::make_unique<testsupport::TestRoot>();
         m_raiz->write(QStringLiteral("TolvarenaMon.ini"), "[GERAL]\r\nULTATU=02/01/2018\r\n");
+        // No database answers there: the loading logs its error and the handle stays 0.
+        m_raiz->write(QStringLiteral("Config.ini"), "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\n");
+        m_raiz->write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
         m_utils = std::make_unique<TdmUtils>();
         m_utils->setPresenter(&m_apresentador);
         m_monitor = std::make_unique<TdmMonitor>(*m_utils);
@@ -132,6 +136,27 @@ private Q_SLOTS:
         QCOMPARE(m_raiz->read(QStringLiteral("TolvarenaMon.ini")), configuracao);
         QCOMPARE(linhasDoLog(), log);
         QVERIFY(rodando());
+    }
+
+    void servicesConsoleListsTheRunningService() {
+        RecordingLauncher lancador;
+        m_janela->setLauncher(&lancador);
+        QTest::mouseClick(m_janela->btnChamarService, Qt::LeftButton);
+        m_janela->setLauncher(nullptr);
+        QCOMPARE(lancador.programas.size(), 1);
+        const RecordingLauncher::Programa& terminal = lancador.programas.first();
+        QCOMPARE(terminal.programa, QStringLiteral("x-terminal-emulator"));
+        QCOMPARE(terminal.argumentos.value(0), QStringLiteral("-e"));
+
+        // What the terminal would run, with nobody at its keyboard.
+        QProcess console;
+        console.start(terminal.argumentos.value(1), terminal.argumentos.mid(2));
+        console.closeWriteChannel();
+        QVERIFY(console.waitForFinished(30000));
+        const QString saida = QString::fromLocal8Bit(console.readAllStandardOutput());
+        QVERIFY2(saida.contains(QStringLiteral("run: ")) &&
+                     saida.contains(QStringLiteral("/MonTolvarenaSVC:")),
+                 qPrintable(saida));
     }
 
     void stopStopsTheService() {
