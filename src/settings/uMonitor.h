@@ -89,7 +89,20 @@ public:
     void aguardarThreadServico();
 
     // --- db/ ---
+    // The ERP module whose main connection lists the databases for the tasks. DM is created
+    // after dmMonitor, so start-up sets it; dm() raises platform::Error while none is set.
+    void setDM(class TDM* ADM) { m_dm = ADM; }
+    TDM& dm() const;
+    // Points conBackup at ABanco and reads its identity into gHandle and gEmpresario, writing one
+    // "Conexao" line either way. On a failure gHandle and gEmpresario keep the previous
+    // database's identity, so the result (true only when ABanco's identity was read) is what
+    // tells a task whether conBackup and gHandle belong to ABanco.
+    bool conectarBancoDados(const QString& ABanco);
 
+private:
+    TDM* m_dm = nullptr;
+
+public:
     // --- backup/ ---
 
     // --- reports/ ---
