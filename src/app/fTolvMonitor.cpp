@@ -222,6 +222,7 @@ void TfrmTolvMonitor::criarControles() {
     m_painelStatus = new QLabel(stbStatus);
     m_painelStatus->setTextFormat(Qt::PlainText);
     m_painelStatus->setAlignment(Qt::AlignCenter);
+    m_painelStatus->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     stbStatus->addWidget(m_painelStatus, 1);
 
     const auto fluxo = [this](QPushButton* botao, void (TfrmTolvMonitor::*handler)()) {
