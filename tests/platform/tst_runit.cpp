@@ -16,6 +16,7 @@ namespace {
 enum Fase {
     Qualquer,
     Rodando,
+    RodandoIgnorandoTerm,
     ParadoQuerendoParar,
     RodandoQuerendoParar,
     FinishQuerendoSubir,
@@ -26,6 +27,7 @@ enum Fase {
 bool mostra(const RunitRecord& r, int fase) {
     switch (fase) {
     case Rodando:
+    case RodandoIgnorandoTerm:
         return r.state == 1 && r.pid != 0;
     case ParadoQuerendoParar:
         return r.state == 0 && r.want == 'd';
@@ -85,8 +87,8 @@ private Q_SLOTS:
             << ServiceFiles{{"run", kDorme}, {"check", "#!/bin/sh\nexit 1\n"}} << int(Qualquer)
             << QByteArray() << int(Rodando) << 2;
         QTest::newRow("stopping, TERM ignored: stop pending")
-            << ServiceFiles{{"run", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"}}
-            << int(Rodando) << QByteArray("d") << int(RodandoQuerendoParar) << 3;
+            << ServiceFiles{{"run", testsupport::kRunIgnoringTerm}} << int(RodandoIgnorandoTerm)
+            << QByteArray("d") << int(RodandoQuerendoParar) << 3;
         QTest::newRow("run ended, finish runs, wanted up: start pending")
             << ServiceFiles{{"run", "#!/bin/sh\nexit 1\n"}, {"finish", kFinishAteLiberar}}
             << int(Qualquer) << QByteArray() << int(FinishQuerendoSubir) << 2;
@@ -108,6 +110,9 @@ private Q_SLOTS:
         QVERIFY(testsupport::waitSupervised(pasta));
         QVERIFY(testsupport::waitRecord(
             pasta, [antes](const RunitRecord& r) { return mostra(r, antes); }));
+        if (antes == RodandoIgnorandoTerm) {
+            QVERIFY(testsupport::waitArmed(pasta));
+        }
         for (const char c : comandos) {
             QVERIFY(testsupport::sendControl(pasta, c));
         }
@@ -137,11 +142,12 @@ private Q_SLOTS:
         QFile(pasta + QStringLiteral("/liberar")).open(QIODevice::WriteOnly);
     }
 
-    void folderWithoutSupervisorIsInstalledWithoutState() {
+    // runsvdir has not picked the folder up (yet): nothing can be asked of a supervisor.
+    void folderNeverSupervisedIsNotRegistered() {
         QTemporaryDir semSupervisor;
         QVERIFY(QDir(semSupervisor.path()).mkpath(QStringLiteral("servico")));
         platform::RunitServiceManager gerenciador(semSupervisor.path());
-        QVERIFY(gerenciador.exists(QStringLiteral("servico")));
+        QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
         QVERIFY(!gerenciador.query(QStringLiteral("servico")));
         QVERIFY(!gerenciador.start(QStringLiteral("servico")));
         QVERIFY(!gerenciador.stop(QStringLiteral("servico")));

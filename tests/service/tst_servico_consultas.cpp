@@ -35,19 +35,28 @@ private Q_SLOTS:
         QVERIFY(!monitor.servicoParado(nome));
     }
 
-    // Registered, but the supervisor cannot be asked (not yet, or no longer, supervised).
+    // The supervisor of a registered service has gone, as after it was told to exit: the
+    // service is still installed, but there is no state to read.
     void registeredWithoutSupervisorIsInstalledWithStateZero() {
-        QTemporaryDir semSupervisor;
-        QVERIFY(QDir(semSupervisor.path()).mkpath(kServicoMonitor));
-        platform::RunitServiceManager gerenciador(semSupervisor.path());
+        testsupport::PrivateRunsvdir supervisor;
+        QVERIFY(supervisor.running());
+        testsupport::TestService servico(supervisor.dir(), kServicoMonitor,
+                                         ServiceFiles{{"run", "#!/bin/sh\nexec sleep 1000\n"}});
+        QVERIFY(testsupport::waitSupervised(servico.folder()));
+        platform::RunitServiceManager gerenciador(supervisor.dir());
         platform::setServiceManager(&gerenciador);
         TdmUtils utils;
         TdmMonitor monitor(utils);
+        const bool rodava =
+            testsupport::waitFor([&] { return monitor.servicoRodando(kServicoMonitor); });
+        supervisor.stop();
+        const bool semEstado =
+            testsupport::waitFor([&] { return monitor.estadoServico(kServicoMonitor) == 0; });
         const bool existe = monitor.servicoExiste(kServicoMonitor);
-        const int estado = monitor.estadoServico(kServicoMonitor);
         platform::setServiceManager(nullptr);
+        QVERIFY(rodava);
+        QVERIFY(semEstado);
         QVERIFY(existe);
-        QCOMPARE(estado, 0);
     }
 
     void pendingStatesAreNeitherRunningNorStopped_data() {
@@ -59,8 +68,7 @@ private Q_SLOTS:
                             {"check", "#!/bin/sh\nexit 1\n"}}
             << QByteArray() << 2;
         QTest::newRow("stop pending: TERM ignored")
-            << ServiceFiles{{"run", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"}}
-            << QByteArray("d") << 3;
+            << ServiceFiles{{"run", testsupport::kRunIgnoringTerm}} << QByteArray("d") << 3;
     }
     void pendingStatesAreNeitherRunningNorStopped() {
         QFETCH(ServiceFiles, arquivos);
@@ -71,6 +79,9 @@ private Q_SLOTS:
         QVERIFY(testsupport::waitSupervised(servico.folder()));
         QVERIFY(testsupport::waitRecord(servico.folder(),
                                         [](const RunitRecord& r) { return r.state == 1; }));
+        if (!comandos.isEmpty()) {
+            QVERIFY(testsupport::waitArmed(servico.folder()));
+        }
         for (const char c : comandos) {
             QVERIFY(testsupport::sendControl(servico.folder(), c));
         }

@@ -151,8 +151,7 @@ private Q_SLOTS:
             << "0|Iniciar|Iniciar o Servico|Erro|Tempo esgotado aguardando o servico ficar em "
                "execucao (30 s)";
         QTest::newRow("stop: TERM ignored")
-            << ServiceFiles{{"run", "#!/bin/sh\ntrap '' TERM\nwhile :; do sleep 1; done\n"}}
-            << false
+            << ServiceFiles{{"run", testsupport::kRunIgnoringTerm}} << false
             << "0|Parar|Parar o Servico|Erro|Tempo esgotado aguardando o servico ficar parado "
                "(30 s)";
     }
@@ -167,6 +166,7 @@ private Q_SLOTS:
         QVERIFY(testsupport::waitRecord(alvo.folder(), [iniciar](const auto& r) {
             return iniciar ? r.state == 0 : r.state == 1;
         }));
+        QVERIFY(iniciar || testsupport::waitArmed(alvo.folder()));
         platform::TestClock relogio;
         platform::ScopedClock usarRelogio(relogio);
         TdmUtils utils;

@@ -89,6 +89,14 @@ bool waitRecord(const QString& folder, const std::function<bool(const RunitRecor
         timeoutMs);
 }
 
+const QByteArray kRunIgnoringTerm =
+    "#!/bin/sh\ntrap '' TERM\n: > armado\nwhile :; do sleep 1; done\n";
+
+bool waitArmed(const QString& folder) {
+    const QString armado = folder + QStringLiteral("/armado");
+    return waitFor([&armado] { return QFileInfo::exists(armado); });
+}
+
 bool sendControl(const QString& folder, char command) {
     const QByteArray control = QFile::encodeName(folder + QStringLiteral("/supervise/control"));
     const int fd = ::open(control.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
@@ -152,6 +160,10 @@ PrivateRunsvdir::PrivateRunsvdir() {
 }
 
 PrivateRunsvdir::~PrivateRunsvdir() {
+    stop();
+}
+
+void PrivateRunsvdir::stop() {
     if (m_process.state() != QProcess::NotRunning) {
         ::kill(static_cast<pid_t>(m_process.processId()), SIGHUP);
         if (!m_process.waitForFinished(20000)) {

@@ -35,6 +35,11 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000);
 bool waitSupervised(const QString& folder, int timeoutMs = 20000);
 bool waitRecord(const QString& folder, const std::function<bool(const RunitRecord&)>& condition,
                 int timeoutMs = 20000);
+// A run script whose process ignores SIGTERM, so that a stop never ends. It creates the file
+// "armado" in its folder once the signal is ignored: wait for it before stopping.
+extern const QByteArray kRunIgnoringTerm;
+bool waitArmed(const QString& folder);
+
 // Writes one control byte to runsv, as `sv` does.
 bool sendControl(const QString& folder, char command);
 
@@ -79,6 +84,7 @@ public:
 
     QString dir() const { return m_dir.path(); }
     bool running() const { return m_process.state() == QProcess::Running; }
+    void stop();
     // The runsv this runsvdir started for the service `name`; 0 when there is none.
     qint64 runsvPid(const QString& name) const;
 
