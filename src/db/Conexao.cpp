@@ -1,5 +1,6 @@
 #include "db/Conexao.h"
 
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "util/uUtils.h"
 
@@ -37,18 +38,39 @@ void removerConexao(QSqlDatabase& conexao, const QString& nome) {
 
 void configurarConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
                        const ConfigInstalacao& instalacao) {
-    conexao.setHostName(servidor);
+    // The client library takes the socket only for the exact name "localhost"; "LocalHost", the
+    // ERP's own default, would otherwise be looked up and reached over TCP.
+    const bool local = servidor.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0;
+    conexao.setHostName(local ? QStringLiteral("localhost") : servidor);
     conexao.setDatabaseName(banco);
     conexao.setUserName(QStringLiteral("root"));
     conexao.setPassword(instalacao.bancoSenha);
     conexao.setPort(instalacao.bancoPorta);
     // An unreachable server must not hold the window for the client library's long default.
     QString opcoes = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
-    if (servidor.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0 &&
-        !instalacao.bancoSocket.isEmpty()) {
+    if (local && !instalacao.bancoSocket.isEmpty()) {
         opcoes += QStringLiteral(";UNIX_SOCKET=") + instalacao.bancoSocket;
     }
     conexao.setConnectOptions(opcoes);
+}
+
+void abrirConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
+                  const ConfigInstalacao& instalacao) {
+    conexao.close();
+    configurarConexao(conexao, servidor, banco, instalacao);
+    if (!conexao.open()) {
+        throw platform::Error(textoErro(conexao.lastError()));
+    }
+}
+
+void exigirAberta(const QSqlDatabase& conexao) {
+    if (conexao.isOpen()) {
+        return;
+    }
+    const QSqlError erro = conexao.lastError();
+    throw platform::Error(erro.isValid()
+                              ? textoErro(erro)
+                              : QStringLiteral("A conexao com o banco de dados nao esta aberta"));
 }
 
 QString textoErro(const QSqlError& erro) {

@@ -22,10 +22,21 @@ void removerConexao(QSqlDatabase& conexao, const QString& nome);
 
 // Points a connection at a server and database: user "root", the database password and port
 // of the installation, no login prompt. A host named "localhost" in any letter case goes through
-// the server's Unix socket (the installation's SOCKET, else the client library's default),
-// because that is how a local MySQL server accepts root without a network account.
+// the server's Unix socket (the installation's SOCKET, else the client library's default
+// /run/mysqld/mysqld.sock), because that is how a local MySQL server accepts root without a
+// network account; the connection's host name then reads "localhost".
 void configurarConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
                        const ConfigInstalacao& instalacao);
+
+// Closes the connection, points it at `servidor` and `banco` as configurarConexao does and opens
+// it; raises platform::Error with the server's message when the open fails. The database name
+// stays set even then, so the connection still tells which database was asked for.
+void abrirConexao(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
+                  const ConfigInstalacao& instalacao);
+
+// Raises platform::Error unless the connection is open: a query on a closed connection fails
+// without any text, while the failed open still holds the reason.
+void exigirAberta(const QSqlDatabase& conexao);
 
 // The readable text of a database error, for log lines and messages.
 QString textoErro(const QSqlError& erro);

@@ -1,5 +1,6 @@
 #include "settings/uMonitor.h"
 
+#include "db/BancosErp.h"
 #include "db/Conexao.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -8,7 +9,6 @@
 #include "util/uUtils.h"
 
 #include <QDebug>
-#include <QSqlQuery>
 
 TdmMonitor* dmMonitor = nullptr;
 
@@ -62,23 +62,10 @@ template <typename Passo> void TdmMonitor::passoDeCarga(const QString& descricao
 }
 
 void TdmMonitor::lerIdentidadeDoBancoPadrao() {
-    conBackup.close();
-    db::configurarConexao(conBackup, db::servidorErp(m_utils), db::bancoPadraoErp(m_utils),
-                          instalacao);
-    if (!conBackup.open()) {
-        throw platform::Error(db::textoErro(conBackup.lastError()));
-    }
-    QSqlQuery qryDollar(conBackup);
-    if (!qryDollar.exec(QStringLiteral("SELECT HANDLE, NOMEEMPRESARIO FROM tabdollar"))) {
-        throw platform::Error(db::textoErro(qryDollar.lastError()));
-    }
-    if (qryDollar.next()) {
-        gHandle = qryDollar.value(0).toInt();
-        gEmpresario = qryDollar.value(1).toString();
-    } else {
-        gHandle = 0;
-        gEmpresario.clear();
-    }
+    db::abrirConexao(conBackup, db::servidorErp(m_utils), db::bancoPadraoErp(m_utils), instalacao);
+    const db::IdentidadeErp identidade = db::lerIdentidade(conBackup);
+    gHandle = identidade.handle;
+    gEmpresario = identidade.empresario;
 }
 
 void TdmMonitor::preencherVarGlobais() {

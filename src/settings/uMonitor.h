@@ -89,12 +89,37 @@ public:
     void aguardarThreadServico();
 
     // --- db/ ---
+    // The ERP module whose main connection lists the databases for the tasks. DM is created
+    // after dmMonitor, so start-up sets it; dm() raises platform::Error while none is set.
+    void setDM(class TDM* ADM) { m_dm = ADM; }
+    TDM& dm() const;
+    // Points conBackup at ABanco and reads its identity into gHandle and gEmpresario, writing one
+    // "Conexao" line either way. On a failure gHandle and gEmpresario keep the previous
+    // database's identity, so the result (true only when ABanco's identity was read) is what
+    // tells a task whether conBackup and gHandle belong to ABanco.
+    bool conectarBancoDados(const QString& ABanco);
 
+private:
+    TDM* m_dm = nullptr;
+
+public:
     // --- backup/ ---
 
     // --- reports/ ---
 
     // --- mail/ ---
+    // The mail sender alerts go through, set at start-up. Without one an alert uses a sender of
+    // its own, which knows no ERP user and so adds no signature. (The elaborated type names
+    // declare the mail types here, so this header needs no mail include.)
+    class TdmEmail* emailAlertas = nullptr;
+    void enviarEmailMonitor(qint32 APorta, bool AAutenticacao, const QString& AAssunto,
+                            const QString& ABcc, const QString& ACC, const QString& ACorpo,
+                            const QString& ADestinatario, const QString& AEmail,
+                            const QString& AHost, const QString& ANomeExib,
+                            const QString& AProtocolo, const QString& ASenha,
+                            const QString& AUsuario, const QString& AAnexo);
+    // Sends an alert (mail/Alertas.h) with the alert mail settings of the monitor state.
+    void enviarAlerta(const struct Alerta& alerta);
 
 private:
     // One step of the loading; a failure is logged and the loading goes on with the next step.

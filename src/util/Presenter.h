@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <optional>
 
 // The seam between the core and whatever shows things to the user. The core never touches
 // widgets: messages, questions, the progress window and the mouse cursor go through the
@@ -28,6 +29,17 @@ public:
 
     // Lets the window repaint and react while a long job runs on its thread.
     virtual void processarEventos() = 0;
+
+    // Asks for the developers' password: the text as typed, or nothing when the user cancels.
+    // A presenter that cannot ask refuses, so nothing restricted opens without a person.
+    virtual std::optional<QString> pedirSenhaDesenvolvedor(bool /*touch*/) { return std::nullopt; }
+
+    // Asks for one line of text: the text when the user confirms, the empty string otherwise.
+    // `ocultar` masks the typed characters.
+    virtual QString inputPassword(const QString& /*titulo*/, const QString& /*mensagem*/,
+                                  bool /*ocultar*/, bool /*touch*/) {
+        return {};
+    }
 };
 
 // Used when no user interface is present (the companion program, tools): messages go to the

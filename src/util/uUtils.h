@@ -32,6 +32,13 @@ public:
     void progressbar(TProgressBar AIniEnd, const QString& ATitle = {}, const QString& AAnima = {},
                      int APosicao = 0, int AMinimo = 0, int AMaximo = 100, int AFormato = 0) const;
 
+    // Restricted access and typed input (uUtils_dialogos.cpp).
+    bool senhaDesenvolvedores() const;
+    QString inputPassword(const QString& ATitle, const QString& AMessage, bool APasswordChar) const;
+
+    // The form rules of an e-mail address (uUtils_validadores.cpp); an empty address passes.
+    static bool validaEMail(const QString& AEMailIn);
+
 private:
     ui::Presenter* m_presenter;
 };

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 
 // Shared pieces of the tests: a root folder of their own, the real servers started by
 // scripts/test, ERP databases built from the schema fixture, and a presenter that records.
@@ -98,6 +99,20 @@ public:
     QList<ui::Cursor> cursores;
     QList<bool> respostas; // answers to the next questions, in order
     int eventosProcessados = 0;
+
+    // The password and input prompts: what was asked, and what the "user" types next, in order
+    // (a cancel when the list is empty or holds nothing).
+    struct Entrada {
+        QString titulo, mensagem;
+        bool ocultar = false, touch = false;
+    };
+    std::optional<QString> pedirSenhaDesenvolvedor(bool touch) override;
+    QString inputPassword(const QString& titulo, const QString& mensagem, bool ocultar,
+                          bool touch) override;
+
+    QList<bool> pedidosDeSenha; // the touch flag of each password prompt
+    QList<Entrada> entradas;
+    QList<std::optional<QString>> digitados;
 };
 
 } // namespace testsupport

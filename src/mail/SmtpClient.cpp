@@ -1,0 +1,229 @@
+#include "mail/SmtpClient.h"
+
+#include <curl/curl.h>
+#include <exception>
+#include <memory>
+
+namespace net {
+
+void inicializarCurl() {
+    const CURLcode codigo = curl_global_init(CURL_GLOBAL_DEFAULT);
+    if (codigo != CURLE_OK) {
+        throw platform::Error(QStringLiteral("Falha ao iniciar a biblioteca de rede: ") +
+                              QString::fromUtf8(curl_easy_strerror(codigo)));
+    }
+}
+
+namespace {
+
+// What the session has shown of itself, gathered from libcurl's protocol trace. Commands are
+// looked at only by their verb: the login line carries the password and is never kept.
+struct Sessao {
+    SmtpStage etapa = SmtpStage::Connect;
+    QByteArray ultimaResposta;
+    QByteArray ultimoDestinatario;
+    QString erroDeLeitura; // the message source's failure, when it aborted the sending
+    MessageSource* fonte = nullptr;
+};
+
+QByteArray semFimDeLinha(const char* dados, std::size_t tamanho) {
+    QByteArray linha(dados, static_cast<qsizetype>(tamanho));
+    while (linha.endsWith('\n') || linha.endsWith('\r')) {
+        linha.chop(1);
+    }
+    return linha;
+}
+
+int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* usuario) {
+    auto* sessao = static_cast<Sessao*>(usuario);
+    if (tipo == CURLINFO_HEADER_IN) {
+        const QByteArray linha = semFimDeLinha(dados, tamanho);
+        if (!linha.isEmpty()) {
+            sessao->ultimaResposta = linha;
+        }
+    } else if (tipo == CURLINFO_HEADER_OUT) {
+        const QByteArray verbo =
+            QByteArray(dados, static_cast<qsizetype>(qMin<std::size_t>(tamanho, 9))).toUpper();
+        if (verbo.startsWith("AUTH ")) {
+            sessao->etapa = SmtpStage::Authenticate;
+        } else if (verbo.startsWith("MAIL FROM")) {
+            sessao->etapa = SmtpStage::Send;
+        } else if (verbo.startsWith("RCPT TO:")) {
+            sessao->ultimoDestinatario = semFimDeLinha(dados, tamanho).mid(8).trimmed();
+        }
+    }
+    return 0;
+}
+
+std::size_t ler(char* destino, std::size_t tamanho, std::size_t n, void* usuario) {
+    auto* sessao = static_cast<Sessao*>(usuario);
+    try {
+        return sessao->fonte->read(destino, tamanho * n);
+    } catch (const std::exception& e) {
+        sessao->erroDeLeitura = platform::mensagemDe(e);
+        return CURL_READFUNC_ABORT;
+    }
+}
+
+struct LiberaEasy {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct LiberaLista {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+QString resumoDoErro(CURLcode codigo, const SmtpSettings& cfg) {
+    const QString servidor = cfg.host + QLatin1Char(':') + QString::number(cfg.port & 0xFFFF);
+    switch (codigo) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+        return QStringLiteral("Servidor SMTP %1 não encontrado.").arg(cfg.host);
+    case CURLE_COULDNT_CONNECT:
+        return QStringLiteral("Não foi possível conectar ao servidor SMTP %1.").arg(servidor);
+    case CURLE_OPERATION_TIMEDOUT:
+        return QStringLiteral("O servidor SMTP %1 não respondeu a tempo.").arg(servidor);
+    case CURLE_PEER_FAILED_VERIFICATION:
+        return QStringLiteral("O certificado do servidor SMTP %1 não pôde ser verificado.")
+            .arg(servidor);
+    case CURLE_SSL_CACERT_BADFILE:
+        return QStringLiteral("O arquivo de certificados %1 não pôde ser lido.").arg(cfg.caFile);
+    case CURLE_SSL_CONNECT_ERROR:
+        return QStringLiteral("Falha ao estabelecer a conexão segura (TLS) com %1.").arg(servidor);
+    case CURLE_USE_SSL_FAILED:
+        return QStringLiteral("O servidor SMTP %1 não oferece conexão segura (STARTTLS).")
+            .arg(servidor);
+    case CURLE_LOGIN_DENIED:
+        return QStringLiteral("Usuário ou senha recusados pelo servidor SMTP.");
+    default:
+        return {};
+    }
+}
+
+// The reason in words, with libcurl's own text and the server's refusal, if any, for the expert.
+// libcurl leaves its error buffer empty for some failures (a refused login): the server's reply
+// then is the reason.
+QString descrever(CURLcode codigo, const char* bufferDeErro, const Sessao& sessao,
+                  const SmtpSettings& cfg) {
+    if (codigo == CURLE_ABORTED_BY_CALLBACK && !sessao.erroDeLeitura.isEmpty()) {
+        return sessao.erroDeLeitura;
+    }
+    const QByteArray buffer(bufferDeErro);
+    QString resumo = resumoDoErro(codigo, cfg);
+    if (codigo == CURLE_SEND_ERROR && buffer.startsWith("RCPT")) {
+        resumo = QStringLiteral("O servidor recusou o destinatário %1.")
+                     .arg(QString::fromUtf8(sessao.ultimoDestinatario));
+    }
+    QStringList detalhes;
+    detalhes << (buffer.isEmpty() ? QString::fromUtf8(curl_easy_strerror(codigo))
+                                  : QString::fromUtf8(buffer));
+    const QString resposta = QString::fromUtf8(sessao.ultimaResposta);
+    // Greetings and acknowledgements explain nothing; a 4xx or 5xx reply is the server's reason.
+    if (resposta.startsWith(QLatin1Char('4')) || resposta.startsWith(QLatin1Char('5'))) {
+        detalhes << QStringLiteral("resposta do servidor: ") + resposta;
+    }
+    const QString texto = detalhes.join(QStringLiteral("; "));
+    return resumo.isEmpty() ? texto : resumo + QStringLiteral(" (") + texto + QLatin1Char(')');
+}
+
+SmtpStage etapaDoErro(CURLcode codigo, const Sessao& sessao) {
+    if (codigo == CURLE_LOGIN_DENIED) {
+        return SmtpStage::Authenticate;
+    }
+    if (codigo == CURLE_ABORTED_BY_CALLBACK && !sessao.erroDeLeitura.isEmpty()) {
+        return SmtpStage::Send;
+    }
+    return sessao.etapa;
+}
+
+QByteArray entreSinais(const QString& endereco) {
+    return '<' + endereco.toUtf8() + '>';
+}
+
+} // namespace
+
+SmtpClient::SmtpClient(SmtpSettings settings) : m_settings(std::move(settings)) {}
+
+void SmtpClient::send(const QString& from, const QStringList& recipients, MessageSource& message) {
+    const SmtpSettings& cfg = m_settings;
+    if (cfg.host.trimmed().isEmpty()) {
+        throw SmtpError(SmtpStage::Connect, CURLE_URL_MALFORMAT,
+                        QStringLiteral("Servidor SMTP não informado."));
+    }
+    if (recipients.isEmpty()) {
+        throw SmtpError(SmtpStage::Send, CURLE_SEND_ERROR,
+                        QStringLiteral("Nenhum destinatário informado."));
+    }
+    std::unique_ptr<CURL, LiberaEasy> curl(curl_easy_init());
+    if (!curl) {
+        throw SmtpError(SmtpStage::Connect, CURLE_FAILED_INIT,
+                        QStringLiteral("Falha ao preparar a conexão SMTP."));
+    }
+    CURL* c = curl.get();
+
+    const bool tlsImplicito = cfg.security == SmtpSecurity::ImplicitTls;
+    const QString host = cfg.host.contains(QLatin1Char(':')) && !cfg.host.startsWith('[')
+                             ? QLatin1Char('[') + cfg.host + QLatin1Char(']')
+                             : cfg.host;
+    const QByteArray url = (tlsImplicito ? QByteArray("smtps://") : QByteArray("smtp://")) +
+                           host.toUtf8() + ':' + QByteArray::number(cfg.port & 0xFFFF);
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    if (!tlsImplicito) {
+        curl_easy_setopt(c, CURLOPT_USE_SSL,
+                         cfg.security == SmtpSecurity::StartTlsRequired
+                             ? static_cast<long>(CURLUSESSL_ALL)
+                             : static_cast<long>(CURLUSESSL_TRY));
+    }
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    const QByteArray caFile = cfg.caFile.toLocal8Bit();
+    if (!caFile.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
+    }
+    std::unique_ptr<curl_slist, LiberaLista> desvios;
+    for (const QString& regra : cfg.connectTo) {
+        desvios.reset(curl_slist_append(desvios.release(), regra.toUtf8().constData()));
+    }
+    if (desvios) {
+        curl_easy_setopt(c, CURLOPT_CONNECT_TO, desvios.get());
+    }
+    const QByteArray usuario = cfg.user.toUtf8();
+    const QByteArray senha = cfg.password.toUtf8();
+    if (cfg.authenticate) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(cfg.connectTimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(cfg.responseTimeoutSeconds));
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(cfg.responseTimeoutSeconds));
+
+    const QByteArray remetente = entreSinais(from);
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, remetente.constData());
+    std::unique_ptr<curl_slist, LiberaLista> destinatarios;
+    for (const QString& r : recipients) {
+        destinatarios.reset(curl_slist_append(destinatarios.release(), entreSinais(r).constData()));
+    }
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, destinatarios.get());
+
+    Sessao sessao;
+    sessao.fonte = &message;
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &ler);
+    curl_easy_setopt(c, CURLOPT_READDATA, &sessao);
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &rastrear);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, &sessao);
+    char bufferDeErro[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, bufferDeErro);
+
+    const CURLcode codigo = curl_easy_perform(c);
+    if (codigo != CURLE_OK) {
+        throw SmtpError(etapaDoErro(codigo, sessao), codigo,
+                        descrever(codigo, bufferDeErro, sessao, cfg));
+    }
+}
+
+} // namespace net

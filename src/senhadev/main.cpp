@@ -1,0 +1,30 @@
+// TolvSenhaDev: sets the developers' password of the installation from a shell, without a window.
+#include "platform/Paths.h"
+#include "settings/SenhaDesenvolvedor.h"
+
+#include <QString>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kUso[] =
+    "Uso: TolvSenhaDev\n"
+    "Lê a senha dos desenvolvedores da entrada padrão (num terminal, duas vezes e sem mostrá-la)\n"
+    "e grava o seu resumo PBKDF2 em <raiz>/TolvMonitor.ini, seção [DESENVOLVEDOR], chave\n"
+    "SENHAHASH. A raiz é $TOLVARENA_ROOT, ou /opt/tolvarena. Maiúsculas e minúsculas não se\n"
+    "distinguem; brancos fazem parte da senha.\n";
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
+    if (argc != 1) {
+        std::fputs(kUso, stderr);
+        return 2;
+    }
+    return senhadev::comandoDefinir(platform::installSettingsPath());
+}
