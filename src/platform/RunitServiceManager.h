@@ -13,6 +13,11 @@ namespace platform {
 // (exits 0 when the service is ready) and `down` (not started when the supervisor picks it up);
 // runsv keeps its state in `supervise/`.
 //
+// A service is registered once a runsv has supervised its folder: a folder no runsv has seen yet
+// (runsvdir looks for new ones about every 5 s) is not registered; one whose runsv has gone is
+// registered without a state, like a Windows service the manager can no longer open. install()
+// returns only once the supervisor has taken the new service.
+//
 // A service installed here is registered stopped (`down`); its first start removes `down`, so
 // from then on it comes up with the supervisor after a reboot, as an automatic Windows service
 // does. Its `run` script names a file in $TOLV_READY_FILE: the program writes its own process id

@@ -261,15 +261,19 @@ QString RunitServiceManager::folderOf(const QString& name) const {
 }
 
 bool RunitServiceManager::exists(const QString& name) {
-    return isValidServiceName(name) && QFileInfo(folderOf(name)).isDir();
+    if (!isValidServiceName(name)) {
+        return false;
+    }
+    const QString folder = folderOf(name);
+    return QFileInfo(folder).isDir() && supervision(folder) != Supervision::None;
 }
 
 std::optional<ServiceStatus> RunitServiceManager::query(const QString& name) {
-    if (!exists(name)) {
+    if (!isValidServiceName(name)) {
         return std::nullopt;
     }
     const QString folder = folderOf(name);
-    if (supervision(folder) != Supervision::Alive) {
+    if (!QFileInfo(folder).isDir() || supervision(folder) != Supervision::Alive) {
         return std::nullopt;
     }
     QFile file(folder + QStringLiteral("/supervise/status"));

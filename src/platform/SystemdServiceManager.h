@@ -40,11 +40,14 @@ SystemdUnitState parseSystemctlShow(const QByteArray& output);
 int systemdState(const SystemdUnitState& unit);
 
 // The unit file that runs `program` with `arguments` in the foreground as the service `name`.
+// Raises platform::Error for a program path systemd refuses (quotes, backslashes, control
+// characters).
 QByteArray systemdUnitFile(const QString& name, const QString& program,
                            const QStringList& arguments);
 
-// `text` as one word of a unit file's command line, taken literally (no specifiers, no
-// variables, no splitting).
-QString systemdQuote(const QString& text);
+// `text` as one word of a unit file's command line, taken literally: no splitting, no
+// specifiers and, in an argument (not in the program path, where systemd expands none), no
+// variables.
+QString systemdQuote(const QString& text, bool isArgument);
 
 } // namespace platform

@@ -113,7 +113,7 @@ int systemdState(const SystemdUnitState& unit) {
     return 0;
 }
 
-QString systemdQuote(const QString& text) {
+QString systemdQuote(const QString& text, bool isArgument) {
     QString quoted;
     quoted.reserve(text.size() + 2);
     quoted += QLatin1Char('"');
@@ -135,7 +135,7 @@ QString systemdQuote(const QString& text) {
             quoted += QStringLiteral("\\r");
             break;
         case '$':
-            quoted += QStringLiteral("$$");
+            quoted += isArgument ? QStringLiteral("$$") : QStringLiteral("$");
             break;
         case '%':
             quoted += QStringLiteral("%%");
@@ -150,9 +150,17 @@ QString systemdQuote(const QString& text) {
 
 QByteArray systemdUnitFile(const QString& name, const QString& program,
                            const QStringList& arguments) {
-    QStringList words{systemdQuote(program)};
+    for (const QChar c : program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('\\') ||
+            c.category() == QChar::Other_Control) {
+            throw Error(QStringLiteral("O systemd nao aceita o caminho do programa \"%1\": ele "
+                                       "contem aspas, barra invertida ou caracteres de controle")
+                            .arg(program));
+        }
+    }
+    QStringList words{systemdQuote(program, false)};
     for (const QString& argument : arguments) {
-        words << systemdQuote(argument);
+        words << systemdQuote(argument, true);
     }
     const QString timeout = QString::number(kUnitTimeoutS);
     return QStringLiteral("# Written by TolvMonitor.\n"
@@ -207,12 +215,12 @@ void SystemdServiceManager::install(const QString& name, const QString& program,
         throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
                         .arg(program));
     }
+    const QByteArray content = systemdUnitFile(name, program, arguments);
     if (exists(name)) {
         throw Error(QStringLiteral("O servico %1 ja esta instalado").arg(name));
     }
     const QString path = m_unitDir + QLatin1Char('/') + unitOf(name);
     QSaveFile file(path);
-    const QByteArray content = systemdUnitFile(name, program, arguments);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
         !file.commit()) {
         throw Error(QStringLiteral("Erro ao gravar \"%1\": %2").arg(path, file.errorString()));
