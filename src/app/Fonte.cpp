@@ -1,39 +1,13 @@
 #include "app/Fonte.h"
 
-#include <QFile>
-#include <QFontDatabase>
+#include "dialogs/Fontes.h"
+
 #include <QFontMetrics>
-#include <QStringList>
 
 namespace app {
 
-namespace {
-
-const QString kTahoma = QStringLiteral("Tahoma");
-
-QString carregarFamilia() {
-    if (QFontDatabase::families().contains(kTahoma)) {
-        return kTahoma;
-    }
-    const QStringList arquivos = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
-                                  QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf")};
-    bool carregada = false;
-    for (const QString& arquivo : arquivos) {
-        if (QFile::exists(arquivo) && QFontDatabase::addApplicationFont(arquivo) >= 0) {
-            carregada = true;
-        }
-    }
-    if (carregada && QFontDatabase::families().contains(kTahoma)) {
-        return kTahoma;
-    }
-    return QStringLiteral("DejaVu Sans");
-}
-
-} // namespace
-
 QString familiaDaFonte() {
-    static const QString familia = carregarFamilia();
-    return familia;
+    return ui::garantirTahoma() ? QStringLiteral("Tahoma") : QStringLiteral("DejaVu Sans");
 }
 
 QFont fonteDaJanela(int pontos, bool negrito) {

@@ -3,13 +3,13 @@
 #include <QFont>
 #include <QString>
 
-// The windows are drawn in Tahoma, as the program was designed. Debian has no Tahoma in its
-// font configuration, but the Wine package ships a metric-compatible copy outside it; it is
-// loaded into the application on the first call. Without it, DejaVu Sans (wider: long texts
-// may be clipped in the fixed-width labels).
+// The main window is drawn in Tahoma, as the program was designed. Debian has no Tahoma in its
+// font configuration, but the Wine package ships a metric-compatible copy outside it, which the
+// shared dialogs load (ui::garantirTahoma). Without it, DejaVu Sans (wider: long texts may be
+// clipped in the fixed-width labels).
 namespace app {
 
-// Needs the application object. Loads the fonts once; returns the family in use.
+// Needs the application object. Loads the fonts on the first call; the family in use.
 QString familiaDaFonte();
 
 // A font of that family whose size is given in points at 96 dots per inch, the resolution the

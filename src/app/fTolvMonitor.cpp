@@ -574,15 +574,13 @@ void TfrmTolvMonitor::executarFluxo(const std::function<void()>& fluxo) {
 }
 
 void TfrmTolvMonitor::cursorOcupado() {
-    if (!m_cursorOcupado) {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_cursorOcupado = true;
-    }
+    m_utils.presenter().setCursor(ui::Cursor::Ocupado);
+    m_cursorOcupado = true;
 }
 
 void TfrmTolvMonitor::cursorPadrao() {
     if (m_cursorOcupado) {
-        QGuiApplication::restoreOverrideCursor();
+        m_utils.presenter().setCursor(ui::Cursor::Padrao);
         m_cursorOcupado = false;
     }
 }

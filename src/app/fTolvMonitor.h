@@ -117,6 +117,8 @@ private:
     void executarFluxo(const std::function<void()>& fluxo);
     void ligarCaixa(QCheckBox* caixa, void (TfrmTolvMonitor::*handler)());
     void gravarCaixa(const QCheckBox* caixa, const QString& chave);
+    // The screen cursor, through the presenter like every module's: one cursor for the whole
+    // program, set rather than stacked.
     void cursorOcupado();
     void cursorPadrao();
     void processarEventos();

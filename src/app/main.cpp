@@ -1,6 +1,9 @@
 #include "app/Fonte.h"
 #include "app/fTolvMonitor.h"
 #include "db/uDM.h"
+#include "dialogs/QtPresenter.h"
+#include "mail/uEmail.h"
+#include "mail/uForms.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -9,7 +12,8 @@
 // Start-up. The window is shown only once every module exists, because its first show loads
 // the monitor state through them. The window and each module receive the modules they use when
 // they are built, so a module is created before whoever holds it: dmUtils first (every other
-// module is built on it), then dmMonitor and DM, and the window last.
+// module is built on it), then dmMonitor, DM, dmEmail and dmForms in that order, and the window
+// last.
 int main(int argc, char* argv[]) {
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolvMonitor"));
@@ -18,21 +22,31 @@ int main(int argc, char* argv[]) {
 
     TdmUtils utils;
     dmUtils = &utils;
-    // Messages, questions and the progress window go through the Qt presenter of the shared
-    // dialogs, installed here with utils.setPresenter once they join the program.
     TdmMonitor monitor(utils);
     dmMonitor = &monitor;
     TDM dm(utils);
     DM = &dm;
-    // The mail module (dmEmail) and the document-mail forms module (dmForms) are created here,
-    // in that order, when they join the program.
+    monitor.setDM(&dm);
+    TdmEmail email(utils, &dm);
+    dmEmail = &email;
+    monitor.emailAlertas = &email;
+    TdmForms forms(utils);
+    dmForms = &forms;
+    email.setForms(&forms);
 
     TfrmTolvMonitor janela(monitor, utils);
     frmTolvMonitor = &janela;
+    // Messages, questions and the progress window of every module, owned by the main window.
+    ui::QtPresenter apresentador(&janela);
+    utils.setPresenter(&apresentador);
+
     janela.show();
     const int resultado = QApplication::exec();
 
+    utils.setPresenter(nullptr);
     frmTolvMonitor = nullptr;
+    dmForms = nullptr;
+    dmEmail = nullptr;
     DM = nullptr;
     dmMonitor = nullptr;
     dmUtils = nullptr;

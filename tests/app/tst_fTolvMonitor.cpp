@@ -340,7 +340,8 @@ private Q_SLOTS:
         QCOMPARE(c.servicos.estado(kServicoMonitor), estadoFinal);
         QCOMPARE(c.janela.btnAtivar->isEnabled(), estadoFinal == 1);
         QCOMPARE(c.janela.btnParar->isEnabled(), estadoFinal == 4);
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(c.apresentador.cursores.contains(ui::Cursor::Ocupado));
+        QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
     }
 
     void aClickDuringAFlowIsIgnored() {
@@ -357,7 +358,8 @@ private Q_SLOTS:
         QVERIFY(c.lancador.programas.isEmpty());
         QCOMPARE(c.servicos.estado(kServicoMonitor), 4);
         QCOMPARE(c.janela.textoStatus(), QStringLiteral("Serviço Iniciado com Sucesso!"));
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(c.apresentador.cursores.contains(ui::Cursor::Ocupado));
+        QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
     }
 };
 

@@ -59,6 +59,12 @@ class TstServicoJanela : public QObject {
             QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d$"));
         return formato.match(texto).hasMatch();
     }
+    // The last flow set the busy cursor and gave the default one back at its end.
+    bool cursorDevolvido() {
+        const QList<ui::Cursor> cursores = m_apresentador.cursores;
+        m_apresentador.cursores.clear();
+        return cursores.contains(ui::Cursor::Ocupado) && cursores.last() == ui::Cursor::Padrao;
+    }
     void removerServico() {
         if (platform::serviceManager().exists(kServicoMonitor)) {
             QProcess::execute(m_companheiro,
@@ -120,7 +126,7 @@ private Q_SLOTS:
                                   30000);
         QVERIFY(!m_janela->btnInstalar->isEnabled());
         QVERIFY(m_janela->btnDesinstalar->isEnabled());
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(cursorDevolvido());
     }
 
     void installWhenInstalledChangesNothing() {
@@ -172,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(linhasCom({"Desligar", "Desligar o Servico", "Realizado", ""}), 1);
         QVERIFY(m_janela->btnAtivar->isEnabled());
         QVERIFY(!m_janela->btnParar->isEnabled());
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(cursorDevolvido());
     }
 
     void activateStartsItAgain() {
@@ -187,7 +193,7 @@ private Q_SLOTS:
         QCOMPARE(linhasCom({"Ligar", "Ligar o Servico", "Realizado", ""}), 2);
         QTRY_COMPARE_WITH_TIMEOUT(linhasCom({"Iniciar", "Iniciar o Servico", "Realizado", ""}), 2,
                                   30000);
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(cursorDevolvido());
     }
 
     void uninstallRemovesTheService() {
@@ -205,7 +211,7 @@ private Q_SLOTS:
         QCOMPARE(linhasCom({"Desinstalacao", "Desinstalacao do Servico", "Realizado", ""}), 1);
         QVERIFY(m_janela->btnInstalar->isEnabled());
         QVERIFY(!m_janela->btnDesinstalar->isEnabled());
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(cursorDevolvido());
     }
 
     void missingCompanionEndsInstallThroughItsBound() {
@@ -225,7 +231,7 @@ private Q_SLOTS:
         QCOMPARE(linhasCom(erro), 1);
         QVERIFY(!existe());
         QVERIFY(m_janela->btnInstalar->isEnabled());
-        QVERIFY(QGuiApplication::overrideCursor() == nullptr);
+        QVERIFY(cursorDevolvido());
 
         // The window takes the next click.
         QTest::mouseClick(m_janela->btnInstalar, Qt::LeftButton);
