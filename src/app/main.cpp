@@ -1,9 +1,54 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/Fonte.h"
+#include "app/fTolvMonitor.h"
+#include "db/uDM.h"
+#include "dialogs/QtPresenter.h"
+#include "mail/uEmail.h"
+#include "mail/uForms.h"
+#include "settings/uMonitor.h"
+#include "util/uUtils.h"
 
+#include <QApplication>
+
+// Start-up. The window is shown only once every module exists, because its first show loads
+// the monitor state through them. The window and each module receive the modules they use when
+// they are built, so a module is created before whoever holds it: dmUtils first (every other
+// module is built on it), then dmMonitor, DM, dmEmail and dmForms in that order, and the window
+// last.
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
-    return app.exec();
+    QApplication aplicacao(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TolvMonitor"));
+    QApplication::setApplicationVersion(TdmUtils::getAppVersionStr());
+    app::familiaDaFonte();
+
+    TdmUtils utils;
+    dmUtils = &utils;
+    TdmMonitor monitor(utils);
+    dmMonitor = &monitor;
+    TDM dm(utils);
+    DM = &dm;
+    monitor.setDM(&dm);
+    TdmEmail email(utils, &dm);
+    dmEmail = &email;
+    monitor.emailAlertas = &email;
+    TdmForms forms(utils);
+    dmForms = &forms;
+    email.setForms(&forms);
+
+    TfrmTolvMonitor janela(monitor, utils);
+    frmTolvMonitor = &janela;
+    // Messages, questions and the progress window of every module, owned by the main window.
+    ui::QtPresenter apresentador(&janela);
+    utils.setPresenter(&apresentador);
+
+    janela.show();
+    const int resultado = QApplication::exec();
+
+    utils.setPresenter(nullptr);
+    frmTolvMonitor = nullptr;
+    dmForms = nullptr;
+    dmEmail = nullptr;
+    DM = nullptr;
+    dmMonitor = nullptr;
+    dmUtils = nullptr;
+    return resultado;
 }

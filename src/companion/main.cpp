@@ -1,3 +1,65 @@
-int main() {
+// TolvarenaSVC: the monitor's companion service.
+//   TolvarenaSVC /install [/silent]    registers the service MonTolvarenaSVC, stopped
+//   TolvarenaSVC /uninstall [/silent]  stops and removes it
+//   TolvarenaSVC /run                  is the service (what the service manager runs)
+// Exit code 0 on success; otherwise a message on stderr and a non-zero code.
+
+#include "ServicoCompanheiro.h"
+#include "platform/Error.h"
+#include "platform/ServiceManager.h"
+#include "settings/uMonitor.h"
+
+#include <QCoreApplication>
+#include <QSet>
+#include <cstdio>
+
+namespace {
+
+int uso() {
+    fprintf(stderr, "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | /run\n");
+    return 2;
+}
+
+int registrar(bool instalar, bool silencioso) {
+    try {
+        platform::ServiceManager& gerenciador = platform::serviceManager();
+        if (instalar) {
+            gerenciador.install(kServicoMonitor, QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("/run")});
+        } else {
+            gerenciador.uninstall(kServicoMonitor);
+        }
+    } catch (const std::exception& e) {
+        fprintf(stderr, "TolvarenaSVC: %s\n", qPrintable(platform::mensagemDe(e)));
+        return 1;
+    }
+    if (!silencioso) {
+        printf("%s\n",
+               qPrintable(QStringLiteral("Servico %1 %2.")
+                              .arg(kServicoMonitor, instalar ? QStringLiteral("instalado")
+                                                             : QStringLiteral("removido"))));
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QSet<QString> chaves;
+    for (const QString& argumento : app.arguments().mid(1)) {
+        chaves.insert(argumento.toLower());
+    }
+    const bool silencioso = chaves.remove(QStringLiteral("/silent"));
+    if (chaves.size() != 1) {
+        return uso();
+    }
+    const QString acao = *chaves.begin();
+    if (acao == QLatin1String("/run") && !silencioso) {
+        return companheiro::executarServico(app);
+    }
+    if (acao == QLatin1String("/install") || acao == QLatin1String("/uninstall")) {
+        return registrar(acao == QLatin1String("/install"), silencioso);
+    }
+    return uso();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/TrabalhadoresServico.h"
 #include "settings/Instalacao.h"
 
 #include <QSqlDatabase>
@@ -7,6 +8,7 @@
 #include <QTime>
 
 class TdmUtils;
+class ThreadServico;
 
 // The monitor's data module: the monitor state loaded from the settings files and the default
 // ERP database, the task connection, and the operations of the subsystems that share that state.
@@ -65,14 +67,26 @@ public:
                            const QString& AResultado, const QString& AExcecao) const;
 
     // --- service/ ---
+    // Queries of platform::serviceManager(); they never raise. estadoServico: 0 no state (not
+    // installed, no manager), 1 stopped, 2 start pending, 3 stop pending, 4 running, 7 paused.
     bool servicoExiste(const QString& AServico) const;
     int estadoServico(const QString& AServico) const;
     bool servicoRodando(const QString& AServico) const;
     bool servicoParado(const QString& AServico) const;
+    // Start (stop) the service through a ThreadServico and wait, polling every 100 ms, until it is
+    // no longer stopped (running). They never raise: every failure is one "Erro" log line. The
+    // wait ends after servico::kLimiteEsperaMs (30 s, uThreadServico.h); then the line says
+    // "Tempo esgotado aguardando o servico iniciar (30 s)" ("... parar ...") and
+    // ultimaEsperaEsgotada() is true until the next call of either.
     void ligaServico(const QString& AServico);
     void desligaServico(const QString& AServico);
+    bool ultimaEsperaEsgotada() const { return m_esperaEsgotada; }
+    // Ask for the start (stop) and wait for the running (stopped) state, at most 30 s; true when
+    // it was reached. Logged "Realizado" on success, else "Erro" with the reason.
     bool iniciaServico(const QString& AServico);
     bool paraServico(const QString& AServico);
+    // Returns once the workers started by ligaServico/desligaServico have finished.
+    void aguardarThreadServico();
 
     // --- db/ ---
     // The ERP module whose main connection lists the databases for the tasks. DM is created
@@ -117,6 +131,13 @@ private:
 
     TdmUtils& m_utils;
     QString m_nomeConexao;
+
+    // --- service/ ---
+    ThreadServico* iniciarThreadServico(const QString& AServico, qint32 ATipo, int APrioridade);
+    ThreadServico* fthreadServ = nullptr; // the worker while ligaServico/desligaServico wait
+    bool m_esperaEsgotada = false;
+    // Declared last: destroyed first, it waits for the workers while the rest still exists.
+    TrabalhadoresServico m_trabalhadoresServico;
 };
 
 // The companion service every caller asks about.

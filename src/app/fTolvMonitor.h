@@ -1,0 +1,145 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStatusBar;
+class QToolButton;
+class TdmMonitor;
+class TdmUtils;
+
+namespace app {
+class Launcher;
+}
+
+// The program's single main window: the companion service's buttons, the task and settings
+// buttons, the upload check boxes, the last-operations panel and the status display.
+// Every flow runs on the user-interface thread; the window stays responsive only through
+// exibirStatus, which lets pending events through at each step.
+class TfrmTolvMonitor : public QWidget {
+    Q_OBJECT
+
+public:
+    TfrmTolvMonitor(TdmMonitor& monitor, TdmUtils& utils, QWidget* parent = nullptr);
+    ~TfrmTolvMonitor() override;
+
+    // Longest wait of the install and uninstall flows for the service to appear, stop or go.
+    static constexpr int kEsperaMaximaMs = 30000;
+
+    // --- seams ---
+    // Who opens files and starts programs; nullptr restores the desktop's.
+    void setLauncher(app::Launcher* launcher);
+    // The companion program, beside this one unless set otherwise.
+    QString caminhoTolvarenaSVC() const;
+    void setCaminhoTolvarenaSVC(const QString& caminho);
+
+    // --- operations shared by the flows ---
+    void FormShow();
+    void exibirStatus(int APosicao, const QString& ATexto);
+    void carregarUltimasOperacoes();
+    void atualizarBotoes();
+    QString textoStatus() const;
+
+    // --- handlers ---
+    void chkBDClick();
+    void chkEUClick();
+    void chkVGClick();
+    void chkLSClick();
+    void btnInstalarClick();
+    void btnDesinstalarClick();
+    void btnAtivarClick();
+    void btnPararClick();
+    void btnChamarServiceClick();
+    void btnAbriLogClick();
+
+    // Runs a handler the way the application's default error display would: an error that
+    // leaves it is shown in a message and goes no further.
+    void executarProtegido(const std::function<void()>& acao);
+
+    // --- controls ---
+    QGroupBox* grbServico;
+    QPushButton* btnInstalar;
+    QPushButton* btnDesinstalar;
+    QPushButton* btnProcessar;
+    QPushButton* btnEnviaFTP;
+    QToolButton* btnConfiguracoes;
+    QPushButton* btnAtivar;
+    QPushButton* btnParar;
+    QPushButton* btnChamarService;
+    QPushButton* btnAbriLog;
+
+    QGroupBox* grbProcessar;
+    QCheckBox* chkBD;
+    QCheckBox* chkEU;
+    QCheckBox* chkVG;
+    QCheckBox* chkLS;
+
+    QGroupBox* grbOperacoes;
+    QLabel* lblBackupRealizado;
+    QLabel* lblDataBackupRealizado;
+    QLabel* lblBackupEnviado;
+    QLabel* lblDataBackupEnviado;
+    QLabel* lblInstalacao;
+    QLabel* lblDataInstalacao;
+    QLabel* lblAtivacao;
+    QLabel* lblDataAtivacao;
+    QLabel* lblUltAtu;
+    QLabel* lblDataUltAtu;
+    QLabel* lblDesinstalacao;
+    QLabel* lblDataDesinstalacao;
+    QLabel* lblParada;
+    QLabel* lblDataParada;
+    QLabel* lblEstatistica;
+    QLabel* lblDataEstatistica;
+    QLabel* lblEnvioTotal;
+    QLabel* lblDataEnvioTotal;
+
+    QProgressBar* pgbStatus;
+    QStatusBar* stbStatus;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class CursorDoFluxo;
+
+    void criarControles();
+    // A service flow started by a click. While one runs, clicks on the service buttons are
+    // ignored: exibirStatus lets events through, and a second Instalar started from inside the
+    // first would run the companion twice.
+    void executarFluxo(const std::function<void()>& fluxo);
+    void ligarCaixa(QCheckBox* caixa, void (TfrmTolvMonitor::*handler)());
+    void gravarCaixa(const QCheckBox* caixa, const QString& chave);
+    // The screen cursor, through the presenter like every module's: one cursor for the whole
+    // program, set rather than stacked.
+    void cursorOcupado();
+    void cursorPadrao();
+    void processarEventos();
+    // Repeats a 1 s pause until `pronto` holds, for at most kEsperaMaximaMs of the clock; when
+    // that runs out, tempoEsgotado with `motivo` (its %1: the seconds waited).
+    void esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
+                    const QString& motivo);
+    // A wait for the service ended without the service getting there: says so in the status bar
+    // and raises an error whose message is `motivo`, for the flow's error path and its log line.
+    [[noreturn]] void tempoEsgotado(const QString& textoNaTela, const QString& motivo);
+    void logMonitor(const QString& acao, const QString& descricao, const QString& resultado,
+                    const QString& excecao);
+
+    TdmMonitor& m_monitor;
+    TdmUtils& m_utils;
+    std::unique_ptr<app::Launcher> m_launcherPadrao;
+    app::Launcher* m_launcher;
+    QString m_caminhoTolvarenaSVC;
+    QLabel* m_painelStatus = nullptr;
+    bool m_cursorOcupado = false;
+    bool m_fluxoEmAndamento = false;
+};
+
+extern TfrmTolvMonitor* frmTolvMonitor;

@@ -1,0 +1,380 @@
+#include "platform/Error.h"
+#include "platform/RunitServiceManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+// The supervisor's own steps (taking a control byte, noticing a new folder, letting a process
+// end) are waited for in real time with these bounds: they are not pauses of the program, and a
+// test clock must not cut them short.
+constexpr int kControlTakenMs = 5000;
+constexpr int kPickupMs = 15000; // runsvdir looks for new folders about every 5 s
+constexpr int kStopMs = 10000;
+constexpr int kKillMs = 5000;
+constexpr int kSupervisorExitMs = 10000;
+constexpr int kCheckMs = 5000;
+
+template <typename Condition> bool waitUntil(int timeoutMs, Condition condition) {
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
+    for (;;) {
+        if (condition()) {
+            return true;
+        }
+        if (steady_clock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+    }
+}
+
+QString systemMessage(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+enum class Supervision { None, Dead, Alive };
+
+// runsv holds supervise/ok open for reading while it lives: opening it for writing without
+// blocking tells the three cases apart.
+Supervision supervision(const QString& folder) {
+    const QByteArray ok = QFile::encodeName(folder + QStringLiteral("/supervise/ok"));
+    const int fd = ::open(ok.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return Supervision::Alive;
+    }
+    return errno == ENXIO ? Supervision::Dead : Supervision::None;
+}
+
+struct RunitStatus {
+    bool paused = false;
+    char want = 0;
+    bool gotTerm = false;
+    int state = 0; // 0 down, 1 run, 2 finish
+};
+
+std::optional<RunitStatus> decode(const QByteArray& record) {
+    if (record.size() != 20) {
+        return std::nullopt;
+    }
+    RunitStatus s;
+    s.paused = record.at(16) != 0;
+    s.want = record.at(17);
+    s.gotTerm = record.at(18) != 0;
+    s.state = static_cast<unsigned char>(record.at(19));
+    return s;
+}
+
+std::optional<RunitStatus> readStatus(const QString& folder) {
+    QFile file(folder + QStringLiteral("/supervise/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return decode(file.read(21));
+}
+
+bool writeControl(const QString& folder, char command) {
+    const QByteArray control = QFile::encodeName(folder + QStringLiteral("/supervise/control"));
+    const int fd = ::open(control.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, &command, 1) == 1;
+    ::close(fd);
+    return written;
+}
+
+// runsv reads its control pipe on its own time; a command counts once the status shows it.
+bool command(const QString& folder, char command, char want) {
+    return writeControl(folder, command) && waitUntil(kControlTakenMs, [&folder, want] {
+               const auto s = readStatus(folder);
+               return s && s->want == want;
+           });
+}
+
+bool isDown(const QString& folder) {
+    const auto s = readStatus(folder);
+    return s && s->state == 0;
+}
+
+// As `sv` does: the check script runs in the service folder and passes with exit code 0.
+bool checkPasses(const QString& folder) {
+    const QString check = folder + QStringLiteral("/check");
+    if (!QFileInfo::exists(check)) {
+        return true;
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(check, {});
+    if (!process.waitForFinished(kCheckMs)) {
+        process.kill();
+        process.waitForFinished(kCheckMs);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+void writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions perms) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size() || !file.flush()) {
+        throw Error(QStringLiteral("Erro ao gravar \"%1\": %2").arg(path, file.errorString()));
+    }
+    file.close();
+    if (!file.setPermissions(perms)) {
+        throw Error(QStringLiteral("Erro ao ajustar as permissoes de \"%1\": %2")
+                        .arg(path, file.errorString()));
+    }
+}
+
+// Moves a service folder to a name starting with a dot in the same directory, which runsvdir
+// ignores: from then on the service is no longer registered. Returns the new path.
+QString hideFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    const QByteArray from = QFile::encodeName(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString hidden = info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                               QStringLiteral(".removing-") +
+                               QString::number(QRandomGenerator::global()->generate(), 16);
+        const QByteArray to = QFile::encodeName(hidden);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) ==
+            0) {
+            return hidden;
+        }
+        if (errno != EEXIST) {
+            throw Error(QStringLiteral("Erro ao retirar o servico \"%1\": %2")
+                            .arg(folder, systemMessage(errno)));
+        }
+    }
+    throw Error(QStringLiteral("Erro ao retirar o servico \"%1\": nenhum nome livre").arg(folder));
+}
+
+// Stops the service, unregisters it, lets its runsv end and deletes the folder. A folder that is
+// a link (a service kept elsewhere, as in /etc/sv) loses only the link.
+void retire(const QString& folder) {
+    const bool isLink = QFileInfo(folder).isSymLink();
+    if (supervision(folder) == Supervision::Alive) {
+        command(folder, 'd', 'd');
+        if (!waitUntil(kStopMs, [&folder] { return isDown(folder); })) {
+            writeControl(folder, 'k');
+            waitUntil(kKillMs, [&folder] { return isDown(folder); });
+        }
+    }
+    const QString hidden = hideFolder(folder);
+    if (supervision(hidden) == Supervision::Alive) {
+        writeControl(hidden, 'x');
+        waitUntil(kSupervisorExitMs,
+                  [&hidden] { return supervision(hidden) != Supervision::Alive; });
+    }
+    const bool removed = isLink ? QFile::remove(hidden) : QDir(hidden).removeRecursively();
+    if (!removed) {
+        throw Error(QStringLiteral("Erro ao apagar a pasta \"%1\" do servico").arg(hidden));
+    }
+}
+
+QByteArray runScript(const QString& program, const QStringList& arguments) {
+    QStringList words{shellQuote(program)};
+    for (const QString& argument : arguments) {
+        words << shellQuote(argument);
+    }
+    return QByteArrayLiteral(
+               "#!/bin/sh\n"
+               "# Runs the service in the foreground under runsv (written by TolvMonitor).\n"
+               "# The program reports itself ready by writing its process id into "
+               "$TOLV_READY_FILE.\n"
+               "TOLV_READY_FILE=\"$PWD/ready\"\n"
+               "export TOLV_READY_FILE\n"
+               "exec ") +
+           words.join(QLatin1Char(' ')).toUtf8() + '\n';
+}
+
+const QByteArray kCheckScript =
+    QByteArrayLiteral("#!/bin/sh\n"
+                      "# Ready once the process runsv started has written its id into ./ready.\n"
+                      "[ -s ready ] && [ \"$(cat ready)\" = \"$(cat supervise/pid)\" ]\n");
+
+} // namespace
+
+int runitState(const QByteArray& status, const std::function<bool()>& checkPasses) {
+    const auto s = decode(status);
+    if (!s) {
+        return 0;
+    }
+    const bool wantUp = s->want == 'u';
+    switch (s->state) {
+    case 0:
+        return wantUp ? 2 : 1;
+    case 1:
+        if (s->paused) {
+            return 7;
+        }
+        if (s->gotTerm || !wantUp) {
+            return 3;
+        }
+        return checkPasses() ? 4 : 2;
+    case 2:
+        return wantUp ? 2 : 3;
+    default:
+        return 0;
+    }
+}
+
+QString shellQuote(const QString& text) {
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+RunitServiceManager::RunitServiceManager(QString serviceDir)
+    : m_serviceDir(std::move(serviceDir)) {}
+
+QString RunitServiceManager::serviceDir() const {
+    QString dir = m_serviceDir;
+    if (dir.isEmpty()) {
+        dir = qEnvironmentVariable("TOLVMONITOR_SVDIR");
+    }
+    if (dir.isEmpty()) {
+        dir = QStringLiteral("/etc/service");
+    }
+    return QDir::cleanPath(dir);
+}
+
+QString RunitServiceManager::folderOf(const QString& name) const {
+    return serviceDir() + QLatin1Char('/') + name;
+}
+
+bool RunitServiceManager::exists(const QString& name) {
+    if (!isValidServiceName(name)) {
+        return false;
+    }
+    const QString folder = folderOf(name);
+    return QFileInfo(folder).isDir() && supervision(folder) != Supervision::None;
+}
+
+std::optional<ServiceStatus> RunitServiceManager::query(const QString& name) {
+    if (!isValidServiceName(name)) {
+        return std::nullopt;
+    }
+    const QString folder = folderOf(name);
+    if (!QFileInfo(folder).isDir() || supervision(folder) != Supervision::Alive) {
+        return std::nullopt;
+    }
+    QFile file(folder + QStringLiteral("/supervise/status"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    const int state = runitState(file.read(21), [&folder] { return checkPasses(folder); });
+    if (state == 0) {
+        return std::nullopt;
+    }
+    return m_progress.report(name, state);
+}
+
+bool RunitServiceManager::start(const QString& name) {
+    if (!exists(name)) {
+        return false;
+    }
+    const QString folder = folderOf(name);
+    if (!command(folder, 'u', 'u')) {
+        return false;
+    }
+    QFile::remove(folder + QStringLiteral("/down"));
+    return true;
+}
+
+bool RunitServiceManager::stop(const QString& name) {
+    return exists(name) && command(folderOf(name), 'd', 'd');
+}
+
+void RunitServiceManager::install(const QString& name, const QString& program,
+                                  const QStringList& arguments) {
+    if (!isValidServiceName(name)) {
+        throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+    }
+    if (!QFileInfo(program).isAbsolute()) {
+        throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
+                        .arg(program));
+    }
+    const QString base = serviceDir();
+    if (!QFileInfo(base).isDir()) {
+        throw Error(QStringLiteral("A pasta de servicos do runit \"%1\" nao existe").arg(base));
+    }
+    const QString folder = folderOf(name);
+    if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink()) {
+        throw Error(QStringLiteral("O servico %1 ja esta instalado").arg(name));
+    }
+
+    // Built under a hidden name and renamed whole, so the supervisor never sees half a service.
+    QByteArray pattern =
+        QFile::encodeName(base + QStringLiteral("/.") + name + QStringLiteral(".new-XXXXXX"));
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw Error(QStringLiteral("Erro ao criar a pasta do servico em \"%1\": %2")
+                        .arg(base, systemMessage(errno)));
+    }
+    const QString building = QFile::decodeName(pattern);
+    const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                QFileDevice::ExeOther;
+    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    try {
+        if (!QFile::setPermissions(building, executable)) {
+            throw Error(QStringLiteral("Erro ao ajustar as permissoes de \"%1\"").arg(building));
+        }
+        writeFile(building + QStringLiteral("/run"), runScript(program, arguments), executable);
+        writeFile(building + QStringLiteral("/check"), kCheckScript, executable);
+        writeFile(building + QStringLiteral("/down"), {}, readable);
+        const QByteArray from = QFile::encodeName(building);
+        const QByteArray to = QFile::encodeName(folder);
+        if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
+            0) {
+            throw Error(errno == EEXIST || errno == ENOTEMPTY
+                            ? QStringLiteral("O servico %1 ja esta instalado").arg(name)
+                            : QStringLiteral("Erro ao registrar o servico %1: %2")
+                                  .arg(name, systemMessage(errno)));
+        }
+    } catch (...) {
+        QDir(building).removeRecursively();
+        throw;
+    }
+
+    // Registered means known to the supervisor, so that a start right after the install works.
+    if (!waitUntil(kPickupMs, [&folder] { return supervision(folder) == Supervision::Alive; })) {
+        try {
+            retire(folder);
+        } catch (const Error&) {
+            // The error below says what matters; the folder is already out of the supervisor's
+            // sight if only its deletion failed.
+        }
+        throw Error(QStringLiteral("O supervisor runit nao assumiu o servico %1 em %2 s; o "
+                                   "runsvdir esta rodando na pasta \"%3\"?")
+                        .arg(name, QString::number(kPickupMs / 1000), base));
+    }
+}
+
+void RunitServiceManager::uninstall(const QString& name) {
+    if (!exists(name)) {
+        throw Error(QStringLiteral("O servico %1 nao esta instalado").arg(name));
+    }
+    retire(folderOf(name));
+}
+
+} // namespace platform

@@ -1,0 +1,35 @@
+#include "platform/ServiceBackend.h"
+
+#include <QRegularExpression>
+
+namespace platform {
+
+bool isPendingState(int state) {
+    return state == 2 || state == 3 || state == 5 || state == 6;
+}
+
+bool isValidServiceName(const QString& name) {
+    static const QRegularExpression valido(
+        QStringLiteral("^[A-Za-z0-9_@-][A-Za-z0-9_.@-]{0,199}$"));
+    return valido.match(name).hasMatch();
+}
+
+ServiceStatus ServiceProgress::report(const QString& name, int state) {
+    ServiceStatus status;
+    status.state = state;
+    const std::lock_guard lock(m_mutex);
+    if (!isPendingState(state)) {
+        m_progress.remove(name);
+        return status;
+    }
+    Progress& progress = m_progress[name];
+    if (progress.state != state) {
+        progress = Progress{state, 0};
+    }
+    ++progress.checkPoint;
+    status.checkPoint = progress.checkPoint;
+    status.waitHintMs = kPendingWaitHintMs;
+    return status;
+}
+
+} // namespace platform

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/ServiceManager.h"
+
+#include <QHash>
+#include <QString>
+#include <mutex>
+
+namespace platform {
+
+// Neither runit nor systemd tells how far a start or a stop has got. While a service stays in a
+// pending state its checkpoint grows by one at every query and the hint asks to look again in
+// kPendingWaitHintMs; a settled state reports 0 and 0, so a change that falls back to its old
+// state shows as a checkpoint going down, as the Windows manager reports it.
+class ServiceProgress {
+public:
+    static constexpr quint32 kPendingWaitHintMs = 200;
+
+    ServiceStatus report(const QString& name, int state);
+
+private:
+    struct Progress {
+        int state = 0;
+        quint32 checkPoint = 0;
+    };
+    std::mutex m_mutex;
+    QHash<QString, Progress> m_progress;
+};
+
+bool isPendingState(int state);
+
+// Whether `name` can name a service: letters, digits and "_.@-", not starting with a dot, so
+// it never leaves the service directory nor hides from the supervisor.
+bool isValidServiceName(const QString& name);
+
+} // namespace platform

@@ -1,0 +1,264 @@
+#include "platform/Error.h"
+#include "platform/SystemdServiceManager.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace platform {
+
+namespace {
+
+constexpr int kShowMs = 15000;
+// Longer than the unit's own start and stop timeouts, so that systemd ends the job first.
+constexpr int kJobMs = 60000;
+constexpr int kUnitTimeoutS = 30;
+
+struct Result {
+    bool ok = false;
+    QByteArray output;
+    QString error;
+};
+
+Result systemctl(const QStringList& arguments, int timeoutMs) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(QStringLiteral("systemctl"),
+                  QStringList{QStringLiteral("--no-pager")} + arguments);
+    Result result;
+    if (!process.waitForStarted(timeoutMs)) {
+        result.error = process.errorString();
+        return result;
+    }
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished(timeoutMs);
+        result.error =
+            QStringLiteral("systemctl %1 nao terminou em %2 s")
+                .arg(arguments.join(QLatin1Char(' ')), QString::number(timeoutMs / 1000));
+        return result;
+    }
+    result.output = process.readAllStandardOutput();
+    result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    if (!result.ok) {
+        result.error = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
+        if (result.error.isEmpty()) {
+            result.error =
+                QStringLiteral("systemctl %1 terminou com o codigo %2")
+                    .arg(arguments.join(QLatin1Char(' ')), QString::number(process.exitCode()));
+        }
+    }
+    return result;
+}
+
+QString unitOf(const QString& name) {
+    return name + QStringLiteral(".service");
+}
+
+SystemdUnitState show(const QString& name) {
+    const Result result =
+        systemctl({QStringLiteral("show"), QStringLiteral("-p"),
+                   QStringLiteral("LoadState,ActiveState,SubState"), unitOf(name)},
+                  kShowMs);
+    return result.ok ? parseSystemctlShow(result.output) : SystemdUnitState{};
+}
+
+void require(const Result& result, const QString& what) {
+    if (!result.ok) {
+        throw Error(what + QStringLiteral(": ") + result.error);
+    }
+}
+
+} // namespace
+
+SystemdUnitState parseSystemctlShow(const QByteArray& output) {
+    SystemdUnitState unit;
+    for (const QByteArray& line : output.split('\n')) {
+        const qsizetype eq = line.indexOf('=');
+        if (eq <= 0) {
+            continue;
+        }
+        const QByteArray key = line.left(eq).trimmed();
+        const QString value = QString::fromUtf8(line.mid(eq + 1)).trimmed();
+        if (key == "LoadState") {
+            unit.loadState = value;
+        } else if (key == "ActiveState") {
+            unit.activeState = value;
+        } else if (key == "SubState") {
+            unit.subState = value;
+        }
+    }
+    unit.known = !unit.loadState.isEmpty() && unit.loadState != QLatin1String("not-found");
+    return unit;
+}
+
+int systemdState(const SystemdUnitState& unit) {
+    if (!unit.known) {
+        return 0;
+    }
+    const QString& active = unit.activeState;
+    if (active == QLatin1String("inactive") || active == QLatin1String("failed")) {
+        return 1;
+    }
+    if (active == QLatin1String("activating")) {
+        return 2;
+    }
+    if (active == QLatin1String("deactivating")) {
+        return 3;
+    }
+    if (active == QLatin1String("active") || active == QLatin1String("reloading")) {
+        return 4;
+    }
+    return 0;
+}
+
+QString systemdQuote(const QString& text, bool isArgument) {
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    quoted += QLatin1Char('"');
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            quoted += QStringLiteral("\\\\");
+            break;
+        case '"':
+            quoted += QStringLiteral("\\\"");
+            break;
+        case '\n':
+            quoted += QStringLiteral("\\n");
+            break;
+        case '\t':
+            quoted += QStringLiteral("\\t");
+            break;
+        case '\r':
+            quoted += QStringLiteral("\\r");
+            break;
+        case '$':
+            quoted += isArgument ? QStringLiteral("$$") : QStringLiteral("$");
+            break;
+        case '%':
+            quoted += QStringLiteral("%%");
+            break;
+        default:
+            quoted += c;
+        }
+    }
+    quoted += QLatin1Char('"');
+    return quoted;
+}
+
+QByteArray systemdUnitFile(const QString& name, const QString& program,
+                           const QStringList& arguments) {
+    for (const QChar c : program) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('\\') ||
+            c.category() == QChar::Other_Control) {
+            throw Error(QStringLiteral("O systemd nao aceita o caminho do programa \"%1\": ele "
+                                       "contem aspas, barra invertida ou caracteres de controle")
+                            .arg(program));
+        }
+    }
+    QStringList words{systemdQuote(program, false)};
+    for (const QString& argument : arguments) {
+        words << systemdQuote(argument, true);
+    }
+    const QString timeout = QString::number(kUnitTimeoutS);
+    return QStringLiteral("# Written by TolvMonitor.\n"
+                          "[Unit]\n"
+                          "Description=%1\n"
+                          "\n"
+                          "[Service]\n"
+                          "Type=notify\n"
+                          "NotifyAccess=main\n"
+                          "ExecStart=%2\n"
+                          "TimeoutStartSec=%3\n"
+                          "TimeoutStopSec=%3\n"
+                          "\n"
+                          "[Install]\n"
+                          "WantedBy=multi-user.target\n")
+        .arg(name, words.join(QLatin1Char(' ')), timeout)
+        .toUtf8();
+}
+
+SystemdServiceManager::SystemdServiceManager(QString unitDir) : m_unitDir(std::move(unitDir)) {}
+
+bool SystemdServiceManager::exists(const QString& name) {
+    return isValidServiceName(name) && show(name).known;
+}
+
+std::optional<ServiceStatus> SystemdServiceManager::query(const QString& name) {
+    if (!isValidServiceName(name)) {
+        return std::nullopt;
+    }
+    const int state = systemdState(show(name));
+    if (state == 0) {
+        return std::nullopt;
+    }
+    return m_progress.report(name, state);
+}
+
+bool SystemdServiceManager::start(const QString& name) {
+    return isValidServiceName(name) &&
+           systemctl({QStringLiteral("start"), unitOf(name)}, kJobMs).ok;
+}
+
+bool SystemdServiceManager::stop(const QString& name) {
+    return isValidServiceName(name) && systemctl({QStringLiteral("stop"), unitOf(name)}, kJobMs).ok;
+}
+
+void SystemdServiceManager::install(const QString& name, const QString& program,
+                                    const QStringList& arguments) {
+    if (!isValidServiceName(name)) {
+        throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+    }
+    if (!QFileInfo(program).isAbsolute()) {
+        throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
+                        .arg(program));
+    }
+    const QByteArray content = systemdUnitFile(name, program, arguments);
+    if (exists(name)) {
+        throw Error(QStringLiteral("O servico %1 ja esta instalado").arg(name));
+    }
+    const QString path = m_unitDir + QLatin1Char('/') + unitOf(name);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        throw Error(QStringLiteral("Erro ao gravar \"%1\": %2").arg(path, file.errorString()));
+    }
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    try {
+        require(systemctl({QStringLiteral("daemon-reload")}, kJobMs),
+                QStringLiteral("Erro ao recarregar o systemd"));
+        require(systemctl({QStringLiteral("enable"), unitOf(name)}, kJobMs),
+                QStringLiteral("Erro ao habilitar o servico %1").arg(name));
+    } catch (const Error&) {
+        QFile::remove(path);
+        systemctl({QStringLiteral("daemon-reload")}, kJobMs);
+        throw;
+    }
+}
+
+void SystemdServiceManager::uninstall(const QString& name) {
+    if (!exists(name)) {
+        throw Error(QStringLiteral("O servico %1 nao esta instalado").arg(name));
+    }
+    const QString path = m_unitDir + QLatin1Char('/') + unitOf(name);
+    if (!QFileInfo::exists(path)) {
+        throw Error(QStringLiteral("O servico %1 nao foi instalado em \"%2\"; nada foi removido")
+                        .arg(name, m_unitDir));
+    }
+    require(systemctl({QStringLiteral("stop"), unitOf(name)}, kJobMs),
+            QStringLiteral("Erro ao parar o servico %1").arg(name));
+    require(systemctl({QStringLiteral("disable"), unitOf(name)}, kJobMs),
+            QStringLiteral("Erro ao desabilitar o servico %1").arg(name));
+    if (!QFile::remove(path)) {
+        throw Error(QStringLiteral("Erro ao apagar \"%1\"").arg(path));
+    }
+    require(systemctl({QStringLiteral("daemon-reload")}, kJobMs),
+            QStringLiteral("Erro ao recarregar o systemd"));
+    // A unit that once failed stays listed until its failure is forgotten.
+    systemctl({QStringLiteral("reset-failed"), unitOf(name)}, kShowMs);
+}
+
+} // namespace platform

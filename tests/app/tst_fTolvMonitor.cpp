@@ -1,0 +1,367 @@
+#include "FakeServicos.h"
+#include "app/fTolvMonitor.h"
+#include "log/LogSistema.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "settings/uMonitor.h"
+#include "support/TestSupport.h"
+#include "util/uUtils.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Everything a window needs, in a root folder of its own, with the clock fixed on 5 January 2018
+// and a service manager whose state the test chooses.
+struct Cenario {
+    testsupport::TestRoot raiz;
+    platform::TestClock relogio;
+    platform::ScopedClock usarRelogio{relogio};
+    FakeServiceManager servicos;
+    testsupport::RecordingPresenter apresentador;
+    TdmUtils utils;
+    TdmMonitor monitor{utils};
+    RecordingLauncher lancador;
+    TfrmTolvMonitor janela{monitor, utils};
+
+    explicit Cenario(const QByteArray& configuracao = "[GERAL]\r\nULTATU=02/01/2018\r\n") {
+        raiz.write(QStringLiteral("TolvarenaMon.ini"), configuracao);
+        // No database answers there: the loading logs its error and the handle stays 0.
+        raiz.write(QStringLiteral("Config.ini"), "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\n");
+        raiz.write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
+        utils.setPresenter(&apresentador);
+        janela.setLauncher(&lancador);
+    }
+    ~Cenario() { utils.setPresenter(nullptr); }
+
+    QByteArray configuracao() const { return raiz.read(QStringLiteral("TolvarenaMon.ini")); }
+    QString geral(const QString& chave) const {
+        return platform::ini::readValue(platform::monitorSettingsPath(), QStringLiteral("GERAL"),
+                                        chave);
+    }
+};
+
+} // namespace
+
+class TstFTolvMonitor : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void serviceButtonsFollowTheServiceState_data() {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<bool>("instalar");
+        QTest::addColumn<bool>("desinstalar");
+        QTest::addColumn<bool>("processar");
+        QTest::addColumn<bool>("ativar");
+        QTest::addColumn<bool>("parar");
+        QTest::newRow("not installed") << 0 << true << false << false << false << false;
+        QTest::newRow("installed and running") << 4 << false << true << true << false << true;
+        QTest::newRow("installed and stopped") << 1 << false << true << true << true << false;
+        QTest::newRow("installed, start pending") << 2 << false << true << true << true << false;
+    }
+    void serviceButtonsFollowTheServiceState() {
+        QFETCH(int, estado);
+        QFETCH(bool, instalar);
+        QFETCH(bool, desinstalar);
+        QFETCH(bool, processar);
+        QFETCH(bool, ativar);
+        QFETCH(bool, parar);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, estado);
+
+        c.janela.show();
+
+        QCOMPARE(c.janela.btnInstalar->isEnabled(), instalar);
+        QCOMPARE(c.janela.btnDesinstalar->isEnabled(), desinstalar);
+        QCOMPARE(c.janela.btnProcessar->isEnabled(), processar);
+        QCOMPARE(c.janela.btnAtivar->isEnabled(), ativar);
+        QCOMPARE(c.janela.btnParar->isEnabled(), parar);
+        for (QAbstractButton* semprePronto :
+             {static_cast<QAbstractButton*>(c.janela.btnEnviaFTP),
+              static_cast<QAbstractButton*>(c.janela.btnConfiguracoes),
+              static_cast<QAbstractButton*>(c.janela.btnChamarService),
+              static_cast<QAbstractButton*>(c.janela.btnAbriLog)}) {
+            QVERIFY2(semprePronto->isEnabled(), qPrintable(semprePronto->objectName()));
+        }
+    }
+
+    void showingTheWindowSetsTheCaptionAndTheBackupFolder_data() {
+        QTest::addColumn<bool>("raizExiste");
+        QTest::newRow("backup folder missing is created") << true;
+        QTest::newRow("root folder missing: nothing is created") << false;
+    }
+    void showingTheWindowSetsTheCaptionAndTheBackupFolder() {
+        QFETCH(bool, raizExiste);
+        Cenario c;
+        QDir(c.raiz.path(QStringLiteral("backup"))).removeRecursively();
+        if (!raizExiste) {
+            qputenv("TOLVARENA_ROOT", c.raiz.path(QStringLiteral("ausente")).toLocal8Bit());
+        }
+
+        c.janela.show();
+
+        QCOMPARE(c.janela.windowTitle(),
+                 QStringLiteral("Monitor do Tolvarena - versão: ") + QStringLiteral(TOLV_VERSAO));
+        QCOMPARE(QFileInfo(platform::backupDir()).isDir(), raizExiste);
+        QCOMPARE(QFileInfo::exists(platform::rootDir()), raizExiste);
+        // Without the root the upload boxes cannot be written back: that error is shown and the
+        // window stays up.
+        QCOMPARE(c.apresentador.mensagens.size(), raizExiste ? 0 : 1);
+        QVERIFY(c.janela.isVisible());
+    }
+
+    void uploadBoxesMirrorTheSettingsFile_data() {
+        QTest::addColumn<QByteArray>("antes");
+        QTest::addColumn<QString>("caixa");
+        QTest::addColumn<bool>("marcada");
+        QTest::addColumn<QByteArray>("depois");
+        // The keys not under test hold " = 0 " so that any write to them would show: a write
+        // puts the line back as KEY=value.
+        const QByteArray outros = "ULTATU=02/01/2018\r\nSOBEEU = 0 \r\nSOBEVG = 0 \r\n";
+        QTest::newRow("SOBEBD absent is checked and written as 1")
+            << QByteArray("[GERAL]\r\n" + outros + "SOBELS = 0 \r\n") << "chkBD" << true
+            << QByteArray("[GERAL]\r\n" + outros + "SOBELS = 0 \r\nSOBEBD=1\r\n");
+        QTest::newRow("SOBEVG 0 is unchecked and nothing is written")
+            << QByteArray("[GERAL]\r\nSOBEBD = 0 \r\n" + outros + "SOBELS = 0 \r\n") << "chkVG"
+            << false << QByteArray("[GERAL]\r\nSOBEBD = 0 \r\n" + outros + "SOBELS = 0 \r\n");
+        QTest::newRow("SOBELS with any other text is checked and written as 1")
+            << QByteArray("[GERAL]\r\nSOBEBD = 0 \r\n" + outros + "SOBELS=nao\r\n") << "chkLS"
+            << true << QByteArray("[GERAL]\r\nSOBEBD = 0 \r\n" + outros + "SOBELS=1\r\n");
+    }
+    void uploadBoxesMirrorTheSettingsFile() {
+        QFETCH(QByteArray, antes);
+        QFETCH(QString, caixa);
+        QFETCH(bool, marcada);
+        QFETCH(QByteArray, depois);
+        Cenario c(antes);
+
+        c.janela.show();
+
+        auto* box = c.janela.findChild<QCheckBox*>(caixa);
+        QVERIFY(box != nullptr);
+        QCOMPARE(box->isChecked(), marcada);
+        QCOMPARE(c.configuracao(), depois);
+    }
+
+    void clickingABoxWritesItsKey_data() {
+        QTest::addColumn<QString>("caixa");
+        QTest::addColumn<QString>("chave");
+        QTest::newRow("Banco de Dados") << "chkBD"
+                                        << "SOBEBD";
+        QTest::newRow("Estatistica de Uso") << "chkEU"
+                                            << "SOBEEU";
+        QTest::newRow("Visao Geral") << "chkVG"
+                                     << "SOBEVG";
+        QTest::newRow("Log do Sistema") << "chkLS"
+                                        << "SOBELS";
+    }
+    void clickingABoxWritesItsKey() {
+        QFETCH(QString, caixa);
+        QFETCH(QString, chave);
+        Cenario c;
+        c.janela.show();
+        auto* box = c.janela.findChild<QCheckBox*>(caixa);
+        QVERIFY(box != nullptr && box->isChecked());
+
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(c.geral(chave), QStringLiteral("0"));
+        QTest::mouseClick(box, Qt::LeftButton);
+        QCOMPARE(c.geral(chave), QStringLiteral("1"));
+    }
+
+    void aFailedBoxWriteIsShownAndTheBoxKeepsItsState() {
+        Cenario c;
+        c.janela.show();
+        QVERIFY(c.janela.chkEU->isChecked());
+        // A folder where the settings file should be: the write cannot replace it.
+        QFile::remove(platform::monitorSettingsPath());
+        QVERIFY(QDir().mkdir(platform::monitorSettingsPath()));
+
+        QTest::mouseClick(c.janela.chkEU, Qt::LeftButton);
+
+        QVERIFY(!c.janela.chkEU->isChecked());
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        QVERIFY2(c.apresentador.mensagens.first().texto.contains(platform::monitorSettingsPath()),
+                 qPrintable(c.apresentador.mensagens.first().texto));
+    }
+
+    void stampsAreShownAsStored_data() {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<QString>("rotulo");
+        QTest::addColumn<QString>("guardado");
+        QTest::newRow("ULTBKP date and time") << "ULTBKP"
+                                              << "lblDataBackupRealizado"
+                                              << "14/12/2026 09:05:33";
+        QTest::newRow("ULTPAR not reformatted") << "ULTPAR"
+                                                << "lblDataParada"
+                                                << "5/1/18 9:05";
+        QTest::newRow("ULTINS markup stays text") << "ULTINS"
+                                                  << "lblDataInstalacao"
+                                                  << "<b>01/02/2020</b>";
+        QTest::newRow("ULTENV absent is empty") << "ULTENV"
+                                                << "lblDataEnvioTotal" << QString();
+        QTest::newRow("ULTATU date only") << "ULTATU"
+                                          << "lblDataUltAtu"
+                                          << "02/01/2018";
+    }
+    void stampsAreShownAsStored() {
+        QFETCH(QString, chave);
+        QFETCH(QString, rotulo);
+        QFETCH(QString, guardado);
+        QByteArray ini = "[GERAL]\r\n";
+        if (chave != QLatin1String("ULTATU")) {
+            ini += "ULTATU=02/01/2018\r\n";
+        }
+        if (!guardado.isNull()) {
+            ini += (chave + QLatin1Char('=') + guardado + QStringLiteral("\r\n")).toUtf8();
+        }
+        Cenario c(ini);
+
+        c.janela.show();
+
+        auto* label = c.janela.findChild<QLabel*>(rotulo);
+        QVERIFY(label != nullptr);
+        QCOMPARE(label->text(), guardado.isNull() ? QString() : guardado);
+        QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+
+    void statusDisplayShowsTextAndPauses_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("empty text keeps the old one") << QString() << "Verificando Serviço...";
+        QTest::newRow("new text replaces it") << "Parando Serviço..."
+                                              << "Parando Serviço...";
+    }
+    void statusDisplayShowsTextAndPauses() {
+        QFETCH(QString, texto);
+        QFETCH(QString, mostrado);
+        Cenario c;
+        c.janela.show();
+        c.janela.exibirStatus(40, QStringLiteral("Verificando Serviço..."));
+        c.relogio.clearSleeps();
+
+        c.janela.exibirStatus(60, texto);
+
+        QCOMPARE(c.janela.textoStatus(), mostrado);
+        QCOMPARE(c.janela.pgbStatus->value(), 60);
+        QCOMPARE(c.relogio.sleeps(), QList<int>{500});
+    }
+
+    void openLogOpensTodaysFileOrSaysItIsMissing() {
+        Cenario c;
+        c.janela.show();
+        // Start-up has written today's lines; the next day has none yet.
+        c.relogio.set(QDateTime(QDate(2018, 1, 6), QTime(8, 0, 0)));
+        c.janela.exibirStatus(40, QStringLiteral("Verificando Serviço..."));
+        c.relogio.clearSleeps();
+
+        QTest::mouseClick(c.janela.btnAbriLog, Qt::LeftButton);
+
+        QCOMPARE(c.janela.textoStatus(), QStringLiteral("Log não encontrado."));
+        QCOMPARE(c.janela.pgbStatus->value(), 40);
+        QVERIFY(c.relogio.sleeps().isEmpty());
+        QVERIFY(c.lancador.arquivosAbertos.isEmpty());
+
+        c.monitor.logSistemaMonitor(c.monitor.gHandle, QStringLiteral("Tarefas"),
+                                    QStringLiteral("Teste"), QStringLiteral("Realizado"), {});
+        c.janela.exibirStatus(40, QStringLiteral("Verificando Serviço..."));
+        QTest::mouseClick(c.janela.btnAbriLog, Qt::LeftButton);
+
+        QCOMPARE(c.lancador.arquivosAbertos,
+                 QStringList{logsistema::nomeArquivo(c.monitor.gHandle, QDate(2018, 1, 6))});
+        QCOMPARE(c.janela.textoStatus(), QStringLiteral("Verificando Serviço..."));
+    }
+
+    void aWaitThatRunsOutEndsTheFlowWithAClearText_data() {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<int>("estadoFinal");
+        QTest::newRow("Instalar: registered but never starts")
+            << 0 << "btnInstalar"
+            << "Tempo esgotado: o Serviço não iniciou."
+            << "Instalacao|Instalacao do Servico|Erro|Erro ao tentar Instalar o Servico: o "
+               "servico nao iniciou em 30 segundos|"
+            << 1;
+        QTest::newRow("Ativar: never starts") << 1 << "btnAtivar"
+                                              << "Tempo esgotado: o Serviço não iniciou."
+                                              << "Ligar|Ligar o Servico|Erro|" << 1;
+        QTest::newRow("Parar: never stops") << 4 << "btnParar"
+                                            << "Tempo esgotado: o Serviço não parou."
+                                            << "Desligar|Desligar o Servico|Erro|" << 4;
+        QTest::newRow("Desinstalar: never stops")
+            << 4 << "btnDesinstalar"
+            << "Não foi possível parar o Serviço."
+            << "Desinstalacao|Desinstalacao do Servico|Erro|Erro ao tentar Desinstalar o "
+               "Servico: o servico nao parou|"
+            << 4;
+        QTest::newRow("Desinstalar: stopped but never removed")
+            << 1 << "btnDesinstalar"
+            << "Tempo esgotado: o Serviço não foi desinstalado."
+            << "Desinstalacao|Desinstalacao do Servico|Erro|Erro ao tentar Desinstalar o "
+               "Servico: o servico nao foi removido em 30 segundos|"
+            << 1;
+    }
+    void aWaitThatRunsOutEndsTheFlowWithAClearText() {
+        QFETCH(int, estado);
+        QFETCH(QString, botao);
+        QFETCH(QString, texto);
+        QFETCH(QString, linha);
+        QFETCH(int, estadoFinal);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, estado);
+        c.servicos.ignorarPedidos(true);
+        // The companion registers the service but never removes it.
+        c.lancador.aoIniciar = [&c](const QStringList& argumentos) {
+            if (argumentos.value(0) == QLatin1String("/install")) {
+                c.servicos.install(kServicoMonitor, {}, {});
+            }
+        };
+        c.janela.show();
+        auto* clicado = c.janela.findChild<QPushButton*>(botao);
+        QVERIFY(clicado != nullptr && clicado->isEnabled());
+
+        QTest::mouseClick(clicado, Qt::LeftButton);
+
+        QCOMPARE(c.janela.textoStatus(), texto);
+        QCOMPARE(c.janela.pgbStatus->value(), 0);
+        QFile log(logsistema::nomeArquivo(c.monitor.gHandle, c.relogio.today()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QString linhas = QString::fromUtf8(log.readAll());
+        QVERIFY2(linhas.contains(QStringLiteral("\n0|") + linha), qPrintable(linhas));
+        QCOMPARE(c.servicos.estado(kServicoMonitor), estadoFinal);
+        QCOMPARE(c.janela.btnAtivar->isEnabled(), estadoFinal == 1);
+        QCOMPARE(c.janela.btnParar->isEnabled(), estadoFinal == 4);
+        QVERIFY(c.apresentador.cursores.contains(ui::Cursor::Ocupado));
+        QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+    }
+
+    void aClickDuringAFlowIsIgnored() {
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, 1);
+        c.janela.show();
+        QVERIFY(c.janela.btnDesinstalar->isEnabled());
+        // Runs at the first event processing inside the Ativar flow.
+        QTimer::singleShot(0, c.janela.btnDesinstalar,
+                           [&c] { QTest::mouseClick(c.janela.btnDesinstalar, Qt::LeftButton); });
+
+        QTest::mouseClick(c.janela.btnAtivar, Qt::LeftButton);
+
+        QVERIFY(c.lancador.programas.isEmpty());
+        QCOMPARE(c.servicos.estado(kServicoMonitor), 4);
+        QCOMPARE(c.janela.textoStatus(), QStringLiteral("Serviço Iniciado com Sucesso!"));
+        QVERIFY(c.apresentador.cursores.contains(ui::Cursor::Ocupado));
+        QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+    }
+};
+
+QTEST_MAIN(TstFTolvMonitor)
+#include "tst_fTolvMonitor.moc"

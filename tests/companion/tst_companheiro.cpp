@@ -1,0 +1,195 @@
+#include "platform/ServiceManager.h"
+#include "settings/uMonitor.h"
+#include "support/Runit.h"
+#include "support/TestSupport.h"
+#include "util/uUtils.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kPrograma = QStringLiteral(TOLV_BIN_DIR "/TolvarenaSVC");
+
+struct Saida {
+    int codigo = -1;
+    QByteArray saida, erro;
+};
+
+Saida executar(const QStringList& argumentos) {
+    QProcess p;
+    p.start(kPrograma, argumentos);
+    Saida s;
+    if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit) {
+        s.codigo = p.exitCode();
+    }
+    s.saida = p.readAllStandardOutput();
+    s.erro = p.readAllStandardError();
+    return s;
+}
+
+QByteArray lerArquivo(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+} // namespace
+
+// The companion program as the monitor uses it: /install and /uninstall against the real
+// runsvdir, and /run as the service.
+class TstCompanheiro : public QObject {
+    Q_OBJECT
+
+    QString m_svdir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString faltando = testsupport::missingEnv(testsupport::runitVariables());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+        m_svdir = testsupport::serviceDir();
+        QVERIFY2(QFileInfo(kPrograma).isExecutable(), qPrintable(kPrograma));
+    }
+
+    void installStartStopUninstall() {
+        testsupport::RemoveService removerAoFinal(m_svdir, kServicoMonitor);
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        QVERIFY2(!monitor.servicoExiste(kServicoMonitor), "a test left MonTolvarenaSVC installed");
+
+        const Saida instalar = executar({QStringLiteral("/install"), QStringLiteral("/silent")});
+        QCOMPARE(instalar.codigo, 0);
+        QCOMPARE(instalar.saida, QByteArray());
+        QCOMPARE(instalar.erro, QByteArray());
+        QVERIFY(monitor.servicoExiste(kServicoMonitor));
+        QVERIFY(monitor.servicoParado(kServicoMonitor));
+
+        const Saida deNovo = executar({QStringLiteral("/install"), QStringLiteral("/silent")});
+        QVERIFY(deNovo.codigo > 0);
+        QVERIFY(!deNovo.erro.isEmpty());
+        QVERIFY(monitor.servicoParado(kServicoMonitor));
+
+        platform::ServiceManager& gerenciador = platform::serviceManager();
+        QVERIFY(gerenciador.start(kServicoMonitor));
+        QVERIFY(testsupport::waitFor([&] { return monitor.servicoRodando(kServicoMonitor); }));
+        const QString pasta = m_svdir + QLatin1Char('/') + kServicoMonitor;
+        const QByteArray pid = lerArquivo(pasta + QStringLiteral("/supervise/pid"));
+        QVERIFY(!pid.isEmpty());
+        QCOMPARE(lerArquivo(pasta + QStringLiteral("/ready")), pid);
+
+        QVERIFY(gerenciador.stop(kServicoMonitor));
+        QVERIFY(testsupport::waitFor([&] { return monitor.servicoParado(kServicoMonitor); }));
+        QVERIFY(!QFileInfo::exists(pasta + QStringLiteral("/ready")));
+
+        // Uninstalling a running service stops it first.
+        QVERIFY(gerenciador.start(kServicoMonitor));
+        QVERIFY(testsupport::waitFor([&] { return monitor.servicoRodando(kServicoMonitor); }));
+        const QByteArray rodando = lerArquivo(pasta + QStringLiteral("/supervise/pid"));
+        const Saida desinstalar =
+            executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")});
+        QCOMPARE(desinstalar.codigo, 0);
+        QCOMPARE(desinstalar.saida, QByteArray());
+        QVERIFY(!monitor.servicoExiste(kServicoMonitor));
+        QCOMPARE(monitor.estadoServico(kServicoMonitor), 0);
+        QVERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + QString::fromLatin1(rodando)));
+        QCOMPARE(
+            QDir(m_svdir).entryList({QStringLiteral(".") + kServicoMonitor + QStringLiteral("*")},
+                                    QDir::AllEntries | QDir::Hidden),
+            QStringList());
+
+        const Saida semServico =
+            executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")});
+        QVERIFY(semServico.codigo > 0);
+        QVERIFY(semServico.erro.contains("nao esta instalado"));
+    }
+
+    void runEndsCleanlyWhenTold_data() {
+        QTest::addColumn<int>("sinal");
+        QTest::newRow("SIGTERM (runit, systemd)") << int(SIGTERM);
+        QTest::newRow("SIGINT (terminal)") << int(SIGINT);
+    }
+    void runEndsCleanlyWhenTold() {
+        QFETCH(int, sinal);
+        QTemporaryDir pasta;
+        const QString pronto = pasta.filePath(QStringLiteral("ready"));
+        QProcess servico;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("TOLV_READY_FILE"), pronto);
+        servico.setProcessEnvironment(ambiente);
+        servico.start(kPrograma, {QStringLiteral("/run")});
+        QVERIFY(servico.waitForStarted());
+        const QByteArray pid = QByteArray::number(servico.processId());
+        QVERIFY(testsupport::waitFor([&] { return lerArquivo(pronto) == pid; }));
+
+        QCOMPARE(::kill(static_cast<pid_t>(servico.processId()), sinal), 0);
+        QVERIFY(servico.waitForFinished(20000));
+        QCOMPARE(servico.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(servico.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(pronto));
+    }
+
+    void runReportsReadyToSystemd() {
+        QTemporaryDir pasta;
+        const QByteArray caminho = QFile::encodeName(pasta.filePath(QStringLiteral("notify")));
+        const int soquete = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        QVERIFY(soquete >= 0);
+        sockaddr_un endereco{};
+        endereco.sun_family = AF_UNIX;
+        QVERIFY(static_cast<size_t>(caminho.size()) < sizeof(endereco.sun_path));
+        std::memcpy(endereco.sun_path, caminho.constData(), caminho.size());
+        QCOMPARE(::bind(soquete, reinterpret_cast<const sockaddr*>(&endereco), sizeof(endereco)),
+                 0);
+        const auto receber = [soquete] {
+            QByteArray mensagem;
+            testsupport::waitFor([&] {
+                char buffer[256];
+                const ssize_t n = ::recv(soquete, buffer, sizeof(buffer), MSG_DONTWAIT);
+                if (n > 0) {
+                    mensagem = QByteArray(buffer, n);
+                }
+                return n > 0;
+            });
+            return mensagem;
+        };
+
+        QProcess servico;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(caminho));
+        ambiente.remove(QStringLiteral("TOLV_READY_FILE"));
+        servico.setProcessEnvironment(ambiente);
+        servico.start(kPrograma, {QStringLiteral("/run")});
+        QVERIFY(servico.waitForStarted());
+        const QByteArray pronto = receber();
+        QCOMPARE(::kill(static_cast<pid_t>(servico.processId()), SIGTERM), 0);
+        QVERIFY(servico.waitForFinished(20000));
+        const QByteArray parando = receber();
+        ::close(soquete);
+
+        QCOMPARE(pronto, QByteArray("READY=1"));
+        QCOMPARE(parando, QByteArray("STOPPING=1"));
+        QCOMPARE(servico.exitCode(), 0);
+    }
+
+    void unknownCommandLineIsRefused_data() {
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::newRow("none") << QStringList();
+        QTest::newRow("unknown switch") << QStringList{"/bogus"};
+        QTest::newRow("install and uninstall") << QStringList{"/install", "/uninstall"};
+        QTest::newRow("silent alone") << QStringList{"/silent"};
+    }
+    void unknownCommandLineIsRefused() {
+        QFETCH(QStringList, argumentos);
+        const Saida s = executar(argumentos);
+        QCOMPARE(s.codigo, 2);
+        QVERIFY(s.erro.startsWith("Uso: TolvarenaSVC"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstCompanheiro)
+#include "tst_companheiro.moc"

@@ -1,0 +1,273 @@
+#include "platform/Error.h"
+#include "platform/RunitServiceManager.h"
+#include "support/Runit.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using testsupport::RunitRecord;
+using testsupport::ServiceFiles;
+
+namespace {
+
+// What runsv's own record must show before the test sends its commands, and before it asks.
+enum Fase {
+    Qualquer,
+    Rodando,
+    RodandoIgnorandoTerm,
+    ParadoQuerendoParar,
+    RodandoQuerendoParar,
+    FinishQuerendoSubir,
+    FinishQuerendoParar,
+    Pausado,
+};
+
+bool mostra(const RunitRecord& r, int fase) {
+    switch (fase) {
+    case Rodando:
+    case RodandoIgnorandoTerm:
+        return r.state == 1 && r.pid != 0;
+    case ParadoQuerendoParar:
+        return r.state == 0 && r.want == 'd';
+    case RodandoQuerendoParar:
+        return r.state == 1 && r.want == 'd';
+    case FinishQuerendoSubir:
+        return r.state == 2 && r.want == 'u';
+    case FinishQuerendoParar:
+        return r.state == 2 && r.want == 'd';
+    case Pausado:
+        return r.paused;
+    default:
+        return true;
+    }
+}
+
+const QByteArray kDorme = "#!/bin/sh\nexec sleep 1000\n";
+// runsv never signals a finish script: this one ends when the test creates "liberar".
+const QByteArray kFinishAteLiberar = "#!/bin/sh\nwhile [ ! -e liberar ]; do sleep 0.1; done\n";
+
+QStringList entradasOcultas(const QString& dir, const QString& nome) {
+    return QDir(dir).entryList({QStringLiteral(".") + nome + QStringLiteral("*")},
+                               QDir::AllEntries | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class TstRunit : public QObject {
+    Q_OBJECT
+
+    QString m_svdir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString faltando = testsupport::missingEnv(testsupport::runitVariables());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+        m_svdir = testsupport::serviceDir();
+    }
+
+    void stateFollowsTheSupervisor_data() {
+        QTest::addColumn<ServiceFiles>("arquivos");
+        QTest::addColumn<int>("antes");
+        QTest::addColumn<QByteArray>("comandos");
+        QTest::addColumn<int>("depois");
+        QTest::addColumn<int>("estado");
+
+        QTest::newRow("down file: stopped")
+            << ServiceFiles{{"run", kDorme}, {"down", {}}} << int(Qualquer) << QByteArray()
+            << int(ParadoQuerendoParar) << 1;
+        QTest::newRow("down file, then up: running")
+            << ServiceFiles{{"run", kDorme}, {"down", {}}} << int(ParadoQuerendoParar)
+            << QByteArray("u") << int(Rodando) << 4;
+        QTest::newRow("check passes: running")
+            << ServiceFiles{{"run", kDorme}, {"check", "#!/bin/sh\nexit 0\n"}} << int(Qualquer)
+            << QByteArray() << int(Rodando) << 4;
+        QTest::newRow("check fails: start pending")
+            << ServiceFiles{{"run", kDorme}, {"check", "#!/bin/sh\nexit 1\n"}} << int(Qualquer)
+            << QByteArray() << int(Rodando) << 2;
+        QTest::newRow("stopping, TERM ignored: stop pending")
+            << ServiceFiles{{"run", testsupport::kRunIgnoringTerm}} << int(RodandoIgnorandoTerm)
+            << QByteArray("d") << int(RodandoQuerendoParar) << 3;
+        QTest::newRow("run ended, finish runs, wanted up: start pending")
+            << ServiceFiles{{"run", "#!/bin/sh\nexit 1\n"}, {"finish", kFinishAteLiberar}}
+            << int(Qualquer) << QByteArray() << int(FinishQuerendoSubir) << 2;
+        QTest::newRow("stopped, finish runs: stop pending")
+            << ServiceFiles{{"run", kDorme}, {"finish", kFinishAteLiberar}} << int(Rodando)
+            << QByteArray("d") << int(FinishQuerendoParar) << 3;
+        QTest::newRow("paused") << ServiceFiles{{"run", kDorme}} << int(Rodando) << QByteArray("p")
+                                << int(Pausado) << 7;
+    }
+    void stateFollowsTheSupervisor() {
+        QFETCH(ServiceFiles, arquivos);
+        QFETCH(int, antes);
+        QFETCH(QByteArray, comandos);
+        QFETCH(int, depois);
+        QFETCH(int, estado);
+        const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
+        testsupport::TestService servico(m_svdir, nome, arquivos);
+        const QString pasta = servico.folder();
+        QVERIFY(testsupport::waitSupervised(pasta));
+        QVERIFY(testsupport::waitRecord(
+            pasta, [antes](const RunitRecord& r) { return mostra(r, antes); }));
+        if (antes == RodandoIgnorandoTerm) {
+            QVERIFY(testsupport::waitArmed(pasta));
+        }
+        for (const char c : comandos) {
+            QVERIFY(testsupport::sendControl(pasta, c));
+        }
+        QVERIFY(testsupport::waitRecord(
+            pasta, [depois](const RunitRecord& r) { return mostra(r, depois); }));
+
+        platform::RunitServiceManager gerenciador;
+        QVERIFY(gerenciador.exists(nome));
+        const auto primeiro = gerenciador.query(nome);
+        const auto segundo = gerenciador.query(nome);
+        QVERIFY(primeiro && segundo);
+        QCOMPARE(primeiro->state, estado);
+        QCOMPARE(segundo->state, estado);
+        // A pending change keeps showing progress; a settled state has nothing to wait for.
+        if (platform::isPendingState(estado)) {
+            QVERIFY(segundo->checkPoint > primeiro->checkPoint);
+            QCOMPARE(segundo->waitHintMs, platform::ServiceProgress::kPendingWaitHintMs);
+        } else {
+            QCOMPARE(segundo->checkPoint, 0u);
+            QCOMPARE(segundo->waitHintMs, 0u);
+        }
+
+        // Whatever the row did, end it quickly: continue, want down, kill, let finish end.
+        for (const char c : QByteArray("cdk")) {
+            testsupport::sendControl(pasta, c);
+        }
+        QFile(pasta + QStringLiteral("/liberar")).open(QIODevice::WriteOnly);
+    }
+
+    // runsvdir has not picked the folder up (yet): nothing can be asked of a supervisor.
+    void folderNeverSupervisedIsNotRegistered() {
+        QTemporaryDir semSupervisor;
+        QVERIFY(QDir(semSupervisor.path()).mkpath(QStringLiteral("servico")));
+        platform::RunitServiceManager gerenciador(semSupervisor.path());
+        QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
+        QVERIFY(!gerenciador.query(QStringLiteral("servico")));
+        QVERIFY(!gerenciador.start(QStringLiteral("servico")));
+        QVERIFY(!gerenciador.stop(QStringLiteral("servico")));
+    }
+
+    void namesOutsideTheServiceDirAreNotServices_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("hidden folder") << ".oculto";
+        QTest::newRow("parent folder") << "..";
+        QTest::newRow("path") << "sub/servico";
+        QTest::newRow("empty") << "";
+    }
+    void namesOutsideTheServiceDirAreNotServices() {
+        QFETCH(QString, nome);
+        QTemporaryDir base;
+        QVERIFY(QDir(base.path()).mkpath(QStringLiteral("svdir/.oculto")));
+        QVERIFY(QDir(base.path()).mkpath(QStringLiteral("svdir/sub/servico")));
+        platform::RunitServiceManager gerenciador(base.filePath(QStringLiteral("svdir")));
+        QVERIFY(!gerenciador.exists(nome));
+        QVERIFY(!gerenciador.query(nome));
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
+        QVERIFY_THROWS_EXCEPTION(platform::Error, gerenciador.uninstall(nome));
+    }
+
+    // The run script passes the program and its arguments literally: no word of them reaches a
+    // shell as code.
+    void installedServiceRunsTheProgramLiterally() {
+        QTemporaryDir base;
+        const QString injetado = base.filePath(QStringLiteral("injetado"));
+        const QString pasta =
+            base.filePath(QStringLiteral("it's \"a\" $(touch %1) `touch %1` dir").arg(injetado));
+        QVERIFY(QDir().mkpath(pasta));
+        const QString programa = pasta + QStringLiteral("/servico de teste");
+        QFile script(programa);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        // Records its arguments beside itself, reports ready with its pid, then stays up.
+        script.write("#!/bin/sh\n"
+                     "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/argumentos\"\n"
+                     "echo $$ > \"$TOLV_READY_FILE\"\n"
+                     "exec sleep 1000\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QStringList argumentos{QStringLiteral("/run"),
+                                     QStringLiteral("'; touch %1; '").arg(injetado),
+                                     QStringLiteral("$(touch %1)").arg(injetado),
+                                     QStringLiteral("a b\nc"), QStringLiteral("\\\"*")};
+
+        const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
+        platform::RunitServiceManager gerenciador;
+        gerenciador.install(nome, programa, argumentos);
+        testsupport::RemoveService removerAoFinal(m_svdir, nome);
+        // Registered and known to the supervisor, but stopped, when install returns.
+        QVERIFY(gerenciador.exists(nome));
+        const auto instalado = gerenciador.query(nome);
+        QVERIFY(instalado);
+        QCOMPARE(instalado->state, 1);
+        QCOMPARE(entradasOcultas(m_svdir, nome), QStringList());
+
+        QVERIFY(gerenciador.start(nome));
+        QVERIFY(testsupport::waitFor([&] {
+            const auto s = gerenciador.query(nome);
+            return s && s->state == 4;
+        }));
+        QFile gravados(pasta + QStringLiteral("/argumentos"));
+        QVERIFY(gravados.open(QIODevice::ReadOnly));
+        QStringList recebidos = QString::fromUtf8(gravados.readAll()).split(QChar(0));
+        recebidos.removeLast();
+        QCOMPARE(recebidos, argumentos);
+        QVERIFY(!QFileInfo::exists(injetado));
+        // Once started it comes up with the supervisor again, as an automatic service.
+        QVERIFY(!QFileInfo::exists(m_svdir + QLatin1Char('/') + nome + QStringLiteral("/down")));
+
+        QVERIFY(gerenciador.stop(nome));
+        QVERIFY(testsupport::waitFor([&] {
+            const auto s = gerenciador.query(nome);
+            return s && s->state == 1;
+        }));
+
+        gerenciador.uninstall(nome);
+        QVERIFY(!gerenciador.exists(nome));
+        QVERIFY(!QFileInfo::exists(m_svdir + QLatin1Char('/') + nome));
+        QCOMPARE(entradasOcultas(m_svdir, nome), QStringList());
+        QVERIFY(QFileInfo::exists(programa));
+    }
+
+    void secondInstallFailsAndKeepsTheFirst() {
+        const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
+        platform::RunitServiceManager gerenciador;
+        gerenciador.install(nome, QStringLiteral("/bin/sleep"), {QStringLiteral("1000")});
+        testsupport::RemoveService removerAoFinal(m_svdir, nome);
+        const QString run = m_svdir + QLatin1Char('/') + nome + QStringLiteral("/run");
+        QFile primeiro(run);
+        QVERIFY(primeiro.open(QIODevice::ReadOnly));
+        const QByteArray conteudo = primeiro.readAll();
+
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
+        QFile depois(run);
+        QVERIFY(depois.open(QIODevice::ReadOnly));
+        QCOMPARE(depois.readAll(), conteudo);
+        QCOMPARE(entradasOcultas(m_svdir, nome), QStringList());
+
+        gerenciador.uninstall(nome);
+        QVERIFY_THROWS_EXCEPTION(platform::Error, gerenciador.uninstall(nome));
+    }
+
+    // Without a supervisor the service could never start: the install fails and leaves nothing.
+    void installWithoutSupervisorFailsAndLeavesNothing() {
+        QTemporaryDir semSupervisor;
+        platform::RunitServiceManager gerenciador(semSupervisor.path());
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Error,
+            gerenciador.install(QStringLiteral("servico"), QStringLiteral("/bin/true"), {}));
+        QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
+        QCOMPARE(QDir(semSupervisor.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TstRunit)
+#include "tst_runit.moc"

@@ -1,0 +1,114 @@
+#include "platform/Error.h"
+#include "platform/SystemdServiceManager.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// systemd does not run on the test machines: its output is read from recorded `systemctl show
+// -p LoadState,ActiveState,SubState NAME` outputs (systemd 252), and the unit file is checked
+// with systemd's own offline linter.
+class TstSystemd : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void showOutputGivesState_data() {
+        QTest::addColumn<QByteArray>("saida");
+        QTest::addColumn<bool>("instalado");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("not-found") << QByteArray("LoadState=not-found\nActiveState=inactive\n"
+                                                 "SubState=dead\n")
+                                   << false << 0;
+        QTest::newRow("no systemd: systemctl fails, prints nothing") << QByteArray() << false << 0;
+        QTest::newRow("inactive") << QByteArray("LoadState=loaded\nActiveState=inactive\n"
+                                                "SubState=dead\n")
+                                  << true << 1;
+        QTest::newRow("failed") << QByteArray("LoadState=loaded\nActiveState=failed\n"
+                                              "SubState=failed\n")
+                                << true << 1;
+        QTest::newRow("activating") << QByteArray("LoadState=loaded\nActiveState=activating\n"
+                                                  "SubState=start\n")
+                                    << true << 2;
+        QTest::newRow("activating between restarts")
+            << QByteArray("LoadState=loaded\nActiveState=activating\nSubState=auto-restart\n")
+            << true << 2;
+        QTest::newRow("active") << QByteArray("LoadState=loaded\nActiveState=active\n"
+                                              "SubState=running\n")
+                                << true << 4;
+        QTest::newRow("deactivating") << QByteArray("LoadState=loaded\nActiveState=deactivating\n"
+                                                    "SubState=stop-sigterm\n")
+                                      << true << 3;
+        QTest::newRow("reloading") << QByteArray("LoadState=loaded\nActiveState=reloading\n"
+                                                 "SubState=reload\n")
+                                   << true << 4;
+        QTest::newRow("keys in another order")
+            << QByteArray("SubState=running\nActiveState=active\nLoadState=loaded\n") << true << 4;
+        QTest::newRow("masked unit is installed and stopped")
+            << QByteArray("LoadState=masked\nActiveState=inactive\nSubState=dead\n") << true << 1;
+        QTest::newRow("unknown active state has no state")
+            << QByteArray("LoadState=loaded\nActiveState=maintenance\nSubState=cleaning\n") << true
+            << 0;
+    }
+    void showOutputGivesState() {
+        QFETCH(QByteArray, saida);
+        QFETCH(bool, instalado);
+        QFETCH(int, estado);
+        const platform::SystemdUnitState unidade = platform::parseSystemctlShow(saida);
+        QCOMPARE(unidade.known, instalado);
+        QCOMPARE(platform::systemdState(unidade), estado);
+    }
+
+    // A program path or argument with blanks, quotes, "$" or "%" reaches systemd literally: the
+    // linter finds the program at its real path and accepts the line.
+    void unitFileNamesTheProgramLiterally_data() {
+        QTest::addColumn<QString>("pasta");
+        QTest::addColumn<QStringList>("argumentos");
+        QTest::newRow("plain") << "bin" << QStringList{"/run"};
+        QTest::newRow("blanks") << "Meus Programas" << QStringList{"/run", "dois  espacos"};
+        QTest::newRow("quotes and backslash in arguments")
+            << "bin" << QStringList{"a\"b'c\\d", "\"", "\\"};
+        QTest::newRow("dollar and percent") << "$HOME %n ${X}" << QStringList{"$PATH", "%i%%"};
+        QTest::newRow("semicolon and newline") << "a;b" << QStringList{"x\ny", ";", "&&"};
+    }
+    void unitFileNamesTheProgramLiterally() {
+        QFETCH(QString, pasta);
+        QFETCH(QStringList, argumentos);
+        const QString analisador =
+            QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        QVERIFY2(!analisador.isEmpty(), "systemd-analyze (package systemd) is needed");
+        QTemporaryDir raiz;
+        QVERIFY(QDir(raiz.path()).mkpath(pasta));
+        const QString programa = raiz.filePath(pasta + QStringLiteral("/TolvarenaSVC"));
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), programa));
+        const QString unidade = raiz.filePath(QStringLiteral("MonTolvarenaSVC.service"));
+        QFile arquivo(unidade);
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(
+            platform::systemdUnitFile(QStringLiteral("MonTolvarenaSVC"), programa, argumentos));
+        arquivo.close();
+
+        QProcess verificar;
+        verificar.setProcessChannelMode(QProcess::MergedChannels);
+        verificar.start(analisador, {QStringLiteral("verify"), unidade});
+        QVERIFY(verificar.waitForFinished(60000));
+        QVERIFY2(verificar.exitCode() == 0, verificar.readAll().constData());
+    }
+
+    // systemd refuses such a program path whatever the quoting: better no unit than a broken one.
+    void programPathSystemdRefusesIsAnError_data() {
+        QTest::addColumn<QString>("programa");
+        QTest::newRow("double quote") << "/opt/a\"b/TolvarenaSVC";
+        QTest::newRow("single quote") << "/opt/a'b/TolvarenaSVC";
+        QTest::newRow("backslash") << "/opt/a\\b/TolvarenaSVC";
+        QTest::newRow("newline") << "/opt/a\nb/TolvarenaSVC";
+    }
+    void programPathSystemdRefusesIsAnError() {
+        QFETCH(QString, programa);
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 platform::systemdUnitFile(QStringLiteral("MonTolvarenaSVC"),
+                                                           programa, {QStringLiteral("/run")}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstSystemd)
+#include "tst_systemd.moc"
