@@ -2,6 +2,8 @@
 #include "app/fTolvMonitor.h"
 #include "db/uDM.h"
 #include "dialogs/QtPresenter.h"
+#include "mail/SmtpClient.h"
+#include "mail/fOpcEmail.h"
 #include "mail/uEmail.h"
 #include "mail/uForms.h"
 #include "settings/uMonitor.h"
@@ -15,6 +17,8 @@
 // module is built on it), then dmMonitor, DM, dmEmail and dmForms in that order, and the window
 // last.
 int main(int argc, char* argv[]) {
+    // libcurl is set up once, before any thread or transfer exists.
+    net::inicializarCurl();
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolvMonitor"));
     QApplication::setApplicationVersion(TdmUtils::getAppVersionStr());
@@ -33,6 +37,10 @@ int main(int argc, char* argv[]) {
     TdmForms forms(utils);
     dmForms = &forms;
     email.setForms(&forms);
+    // The core reaches the recipient dialog only through this hook.
+    email.setPerguntaEmail([&dm, &utils](int modo, qint32 codigo) {
+        return TfrmOpcEmail::perguntar(dm, utils, modo, codigo);
+    });
 
     TfrmTolvMonitor janela(monitor, utils);
     frmTolvMonitor = &janela;
