@@ -46,8 +46,8 @@ def wait(pid, port, ca, deadline):
 
 def main():
     deadline = time.monotonic() + float(sys.argv[1])
-    for spec in sys.argv[2:]:
-        pid, port, *ca = spec.split(":", 2)
+    for alvo in sys.argv[2:]:
+        pid, port, *ca = alvo.split(":", 2)
         wait(int(pid), int(port), ca[0] if ca else None, deadline)
 
 
