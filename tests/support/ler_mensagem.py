@@ -13,7 +13,8 @@ def enderecos(mensagem, nome):
     cabecalho = mensagem[nome]
     if cabecalho is None:
         return None
-    return [[a.display_name, a.addr_spec] for a in cabecalho.addresses]
+    return [[a.display_name, f"{a.username}@{a.domain}" if a.domain else a.username]
+            for a in cabecalho.addresses]
 
 
 def data_lida(mensagem):
