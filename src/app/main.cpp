@@ -10,6 +10,7 @@
 #include "util/uUtils.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstring>
 
@@ -30,6 +31,10 @@ int main(int argc, char* argv[]) {
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolvMonitor"));
     QApplication::setApplicationVersion(TdmUtils::getAppVersionStr());
+    // The desktop entry and the icon the package installs; the entry's name lets a Wayland or
+    // X11 task bar match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvmonitor"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvmonitor")));
     app::familiaDaFonte();
 
     TdmUtils utils;
