@@ -127,6 +127,7 @@ void TdmMonitor::preencherVarGlobais() {
     carregarPorta(ler(kFtp, "PORTA"), 60, QStringLiteral("Ler Porta do FTP"), gPortaFTP);
     gPassivoFTP = ler(kFtp, "PASSIVO") == QLatin1String("1");
     gSobrescreverFTP = ler(kFtp, "SOBRESCREVER") == QLatin1String("1");
+    gTlsFTP = ler(kFtp, "TLS");
 }
 
 void TdmMonitor::carregarPorta(const QString& texto, qint32 padrao, const QString& descricao,
