@@ -240,6 +240,14 @@ void TfrmTolvMonitor::criarControles() {
     // one refused after the settings were saved would leave the service on the old ones.
     connect(btnConfiguracoes, &QToolButton::clicked, this,
             [this] { executarFluxo([this] { btnConfiguracoesClick(); }); });
+    // Not built yet: a click that did nothing could pass for a backup that ran.
+    for (QPushButton* aindaNao : {btnProcessar, btnEnviaFTP}) {
+        connect(aindaNao, &QPushButton::clicked, this, [this, aindaNao] {
+            m_utils.exibeMsg(aindaNao->text() +
+                                 QStringLiteral(" ainda não está disponível nesta versão."),
+                             QStringLiteral("Atenção"), false);
+        });
+    }
     connect(btnChamarService, &QPushButton::clicked, this,
             [this] { executarProtegido([this] { btnChamarServiceClick(); }); });
     connect(btnAbriLog, &QPushButton::clicked, this,
