@@ -273,11 +273,12 @@ void TfrmTolvMonitor::showEvent(QShowEvent* event) {
 void TfrmTolvMonitor::FormShow() {
     setWindowTitle(QStringLiteral("Monitor do Tolvarena - versão: ") +
                    TdmUtils::getAppVersionStr());
+    // Before the loading, whose failed steps are written to the activity log in that folder.
+    // One level only: without the root folder there is no installation to write into.
+    QDir().mkdir(platform::backupDir());
     m_monitor.preencherVarGlobais();
     carregarUltimasOperacoes();
     atualizarBotoes();
-    // One level only: without the root folder there is no installation to write into.
-    QDir().mkdir(platform::backupDir());
 }
 
 void TfrmTolvMonitor::exibirStatus(int APosicao, const QString& ATexto) {
@@ -533,16 +534,9 @@ void TfrmTolvMonitor::btnPararClick() {
 
 void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                                  const QString& motivo) {
-    platform::Clock& relogio = platform::clock();
-    const QDateTime limite = relogio.now().addMSecs(kEsperaMaximaMs);
-    for (;;) {
-        relogio.sleep(1000);
-        if (pronto()) {
-            return;
-        }
-        if (relogio.now() >= limite) {
-            tempoEsgotado(textoNaTela, motivo.arg(kEsperaMaximaMs / 1000));
-        }
+    if (!platform::pollUntil(platform::clock(), servico::kLimiteEsperaMs, 1000, pronto,
+                             platform::FirstLook::AfterAPause)) {
+        tempoEsgotado(textoNaTela, motivo.arg(servico::kLimiteEsperaMs / 1000));
     }
 }
 

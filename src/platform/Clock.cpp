@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -16,6 +17,11 @@ void SystemClock::sleep(int ms) {
     }
 }
 
+qint64 SystemClock::steadyMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 TestClock::TestClock(const QDateTime& inicio) : m_agora(inicio) {}
 
 QDateTime TestClock::now() const {
@@ -27,6 +33,11 @@ void TestClock::sleep(int ms) {
     std::lock_guard lock(m_mutex);
     m_pausas.append(ms);
     m_agora = m_agora.addMSecs(ms);
+}
+
+qint64 TestClock::steadyMs() const {
+    std::lock_guard lock(m_mutex);
+    return m_agora.toMSecsSinceEpoch();
 }
 
 void TestClock::set(const QDateTime& agora) {
@@ -55,6 +66,38 @@ Clock& clock() {
 
 void setClock(Clock* outro) {
     g_atual.store(outro != nullptr ? outro : &g_sistema);
+}
+
+Clock& systemClock() {
+    return g_sistema;
+}
+
+Deadline::Deadline(Clock& clock, qint64 limitMs)
+    : m_clock(clock), m_end(clock.steadyMs() + limitMs) {}
+
+bool Deadline::passed() const {
+    return m_clock.steadyMs() >= m_end;
+}
+
+qint64 Deadline::remainingMs() const {
+    return std::max<qint64>(0, m_end - m_clock.steadyMs());
+}
+
+bool pollUntil(Clock& clock, qint64 limitMs, int intervalMs, const std::function<bool()>& ready,
+               FirstLook first) {
+    const Deadline deadline(clock, limitMs);
+    if (first == FirstLook::AfterAPause) {
+        clock.sleep(intervalMs);
+    }
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        if (deadline.passed()) {
+            return false;
+        }
+        clock.sleep(intervalMs);
+    }
 }
 
 QString timeText(const QTime& t) {

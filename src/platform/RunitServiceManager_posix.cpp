@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/RunitServiceManager.h"
 
@@ -7,11 +8,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -28,18 +27,8 @@ constexpr int kKillMs = 5000;
 constexpr int kSupervisorExitMs = 10000;
 constexpr int kCheckMs = 5000;
 
-template <typename Condition> bool waitUntil(int timeoutMs, Condition condition) {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
+bool waitUntil(int timeoutMs, const std::function<bool()>& condition) {
+    return pollUntil(systemClock(), timeoutMs, 10, condition);
 }
 
 QString systemMessage(int error) {

@@ -86,13 +86,13 @@ bool controlar(const TdmMonitor& monitor, const QString& nome, qint32 handle, Pe
         // The manager's own measure of progress decides how long to wait; a checkpoint that goes
         // back means the change has stopped progressing.
         platform::Clock& relogio = platform::clock();
-        const QDateTime inicio = relogio.now();
+        const platform::Deadline prazo(relogio, kLimiteEsperaMs);
         while (status->state != alvo) {
             if (interrompido()) {
                 throw platform::Error(
                     QStringLiteral("Espera interrompida pelo encerramento do monitor"));
             }
-            if (inicio.msecsTo(relogio.now()) >= kLimiteEsperaMs) {
+            if (prazo.passed()) {
                 throw platform::Error(
                     (iniciar ? QStringLiteral("Tempo esgotado aguardando o servico ficar em "
                                               "execucao (%1)")

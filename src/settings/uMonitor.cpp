@@ -8,8 +8,6 @@
 #include "settings/SenhaArmazenada.h"
 #include "util/uUtils.h"
 
-#include <QDebug>
-
 TdmMonitor* dmMonitor = nullptr;
 
 namespace {
@@ -46,18 +44,14 @@ TdmMonitor::~TdmMonitor() {
     db::removerConexao(conBackup, m_nomeConexao);
 }
 
-template <typename Passo> void TdmMonitor::passoDeCarga(const QString& descricao, Passo&& passo) {
+template <typename Passo>
+void TdmMonitor::passoDeCarga(platform::DeferredErrors& falhasDoLog, const QString& descricao,
+                              Passo&& passo) {
     try {
         passo();
     } catch (const std::exception& e) {
-        try {
-            logSistemaMonitor(gHandle, QStringLiteral("Configuracoes"), descricao,
-                              QStringLiteral("Erro"), platform::mensagemDe(e));
-        } catch (const std::exception& falhaDoLog) {
-            // The loading never raises; without a log the warning is all that can be left.
-            qWarning().noquote() << descricao << platform::mensagemDe(e)
-                                 << platform::mensagemDe(falhaDoLog);
-        }
+        registrarPasso(falhasDoLog, gHandle, QStringLiteral("Configuracoes"), descricao,
+                       QStringLiteral("Erro"), platform::mensagemDe(e));
     }
 }
 
@@ -71,9 +65,10 @@ void TdmMonitor::lerIdentidadeDoBancoPadrao() {
 void TdmMonitor::preencherVarGlobais() {
     // Each step stands alone: an unreachable server or one bad value must not leave the rest of
     // the settings unloaded, or uploads and alerts would silently go to the wrong places.
-    passoDeCarga(QStringLiteral("Ler Configuracoes da Instalacao"),
+    platform::DeferredErrors falhasDoLog;
+    passoDeCarga(falhasDoLog, QStringLiteral("Ler Configuracoes da Instalacao"),
                  [this] { instalacao = ConfigInstalacao::ler(platform::installSettingsPath()); });
-    passoDeCarga(QStringLiteral("Conectar ao Banco de Dados Padrao"),
+    passoDeCarga(falhasDoLog, QStringLiteral("Conectar ao Banco de Dados Padrao"),
                  [this] { lerIdentidadeDoBancoPadrao(); });
 
     const QString arquivo = platform::monitorSettingsPath();
@@ -85,13 +80,13 @@ void TdmMonitor::preencherVarGlobais() {
         return valor.isEmpty() ? padrao : valor;
     };
 
-    passoDeCarga(QStringLiteral("Ler Horario do Primeiro Backup"), [&] {
+    passoDeCarga(falhasDoLog, QStringLiteral("Ler Horario do Primeiro Backup"), [&] {
         gHoraPriBkp = converterHora(lerOu(kGeral, "BKPM", QStringLiteral("00:00:00")));
     });
-    passoDeCarga(QStringLiteral("Ler Horario do Segundo Backup"), [&] {
+    passoDeCarga(falhasDoLog, QStringLiteral("Ler Horario do Segundo Backup"), [&] {
         gHoraSegBkp = converterHora(lerOu(kGeral, "BKPT", QStringLiteral("00:00:00")));
     });
-    passoDeCarga(QStringLiteral("Gravar Data da Ultima Atualizacao"), [&] {
+    passoDeCarga(falhasDoLog, QStringLiteral("Gravar Data da Ultima Atualizacao"), [&] {
         QString ultimaAtualizacao = ler(kGeral, "ULTATU");
         if (ultimaAtualizacao.isEmpty()) {
             ultimaAtualizacao = TdmUtils::dateToString(platform::clock().today());
@@ -116,7 +111,8 @@ void TdmMonitor::preencherVarGlobais() {
     }
     gHost = lerOu(kEmail, "HOST", instalacao.emailHost);
     gProtocolo = lerOu(kEmail, "PROTOCOLO", QStringLiteral("sslvSSLv2"));
-    carregarPorta(ler(kEmail, "PORTA"), 587, QStringLiteral("Ler Porta do E-mail"), gPorta);
+    carregarPorta(falhasDoLog, ler(kEmail, "PORTA"), 587, QStringLiteral("Ler Porta do E-mail"),
+                  gPorta);
     gAutenticacao = ler(kEmail, "AUTENTICACAO") == QLatin1String("1");
     gDestinatario = lerOu(kEmail, "DESTINATARIO", instalacao.emailSuporte);
 
@@ -124,13 +120,16 @@ void TdmMonitor::preencherVarGlobais() {
     gUserNameFTP = ler(kFtp, "USERNAME");
     gHostFTP = ler(kFtp, "HOST");
     gSenhaFTP = descriptografarSenha(ler(kFtp, "CHAVE"));
-    carregarPorta(ler(kFtp, "PORTA"), 60, QStringLiteral("Ler Porta do FTP"), gPortaFTP);
+    carregarPorta(falhasDoLog, ler(kFtp, "PORTA"), 60, QStringLiteral("Ler Porta do FTP"),
+                  gPortaFTP);
     gPassivoFTP = ler(kFtp, "PASSIVO") == QLatin1String("1");
     gSobrescreverFTP = ler(kFtp, "SOBRESCREVER") == QLatin1String("1");
+
+    falhasDoLog.rethrow();
 }
 
-void TdmMonitor::carregarPorta(const QString& texto, qint32 padrao, const QString& descricao,
-                               qint32& campo) {
+void TdmMonitor::carregarPorta(platform::DeferredErrors& falhasDoLog, const QString& texto,
+                               qint32 padrao, const QString& descricao, qint32& campo) {
     if (texto.isEmpty()) {
         campo = padrao;
         return;
@@ -139,7 +138,7 @@ void TdmMonitor::carregarPorta(const QString& texto, qint32 padrao, const QStrin
     const qint32 valor = texto.trimmed().toInt(&ok, 10);
     campo = ok ? valor : padrao;
     if (!ok) {
-        passoDeCarga(descricao, [&texto] {
+        passoDeCarga(falhasDoLog, descricao, [&texto] {
             throw platform::Error(
                 QStringLiteral("'%1' nao e um numero inteiro valido; usada a porta padrao")
                     .arg(texto));
