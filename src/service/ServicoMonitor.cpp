@@ -11,7 +11,7 @@ namespace {
 // The state number, 0 for anything that goes wrong: the queries must never raise.
 int estadoDe(const QString& nome) {
     try {
-        const std::optional<platform::ServiceStatus> status =
+        const platform::Result<platform::ServiceStatus> status =
             platform::serviceManager().query(nome);
         return status ? status->state : 0;
     } catch (...) {

@@ -34,48 +34,50 @@ public:
         const std::lock_guard trava(m_mutex);
         m_ignorar = ignorar;
     }
+    // A manager that refuses starts and stops with this reason (empty: accepts them).
+    void recusarPedidos(const QString& motivo) {
+        const std::lock_guard trava(m_mutex);
+        m_recusa = motivo;
+    }
 
     bool exists(const QString& name) override {
         const std::lock_guard trava(m_mutex);
         return m_estados.contains(name);
     }
-    std::optional<platform::ServiceStatus> query(const QString& name) override {
+    platform::Result<platform::ServiceStatus> query(const QString& name) override {
         const std::lock_guard trava(m_mutex);
         if (!m_estados.contains(name)) {
-            return std::nullopt;
+            return platform::failure(QStringLiteral("nao instalado"));
         }
         // A wait hint as a real manager gives; 0 would make the waits spin without pausing.
         return platform::ServiceStatus{m_estados.value(name), 0, 100};
     }
-    bool start(const QString& name) override {
-        const std::lock_guard trava(m_mutex);
-        if (!m_estados.contains(name)) {
-            return false;
-        }
-        if (!m_ignorar) {
-            m_estados[name] = 4;
-        }
-        return true;
-    }
-    bool stop(const QString& name) override {
-        const std::lock_guard trava(m_mutex);
-        if (!m_estados.contains(name)) {
-            return false;
-        }
-        if (!m_ignorar) {
-            m_estados[name] = 1;
-        }
-        return true;
-    }
+    platform::Status start(const QString& name) override { return pedir(name, 4); }
+    platform::Status stop(const QString& name) override { return pedir(name, 1); }
     void install(const QString& name, const QString&, const QStringList&) override {
         definir(name, 1);
     }
     void uninstall(const QString& name) override { definir(name, 0); }
 
 private:
+    platform::Status pedir(const QString& name, int alvo) {
+        const std::lock_guard trava(m_mutex);
+        if (!m_estados.contains(name)) {
+            return platform::failure(QStringLiteral("nao instalado"));
+        }
+        if (!m_recusa.isEmpty()) {
+            return platform::failure(m_recusa);
+        }
+        if (!m_ignorar) {
+            m_estados[name] = alvo;
+        }
+        return platform::done();
+    }
+
     mutable std::mutex m_mutex;
     QMap<QString, int> m_estados;
     bool m_ignorar = false;
+    QString m_recusa;
 };
 
 // Records what the window hands to the desktop instead of starting anything.
