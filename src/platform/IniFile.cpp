@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <optional>
@@ -118,6 +119,11 @@ std::optional<size_t> localizarChave(const Conteudo& c, std::pair<size_t, size_t
 }
 
 } // namespace
+
+QString valueAsRead(const QString& value) {
+    const qsizetype fim = value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return (fim < 0 ? value : value.left(fim)).trimmed().left(kMaxValueLength);
+}
 
 QString readValue(const QString& path, const QString& section, const QString& key) {
     QFile arquivo(path);

@@ -13,6 +13,10 @@ constexpr int kMaxValueLength = 2047;
 
 QString readValue(const QString& path, const QString& section, const QString& key);
 
+// What readValue gives back for `value` once written: blanks at either end dropped, at most
+// kMaxValueLength characters, nothing from a line break on.
+QString valueAsRead(const QString& value);
+
 // Replaces the file atomically, so a crash never leaves half a file. Raises platform::Error
 // naming the file when it cannot be written.
 void writeValue(const QString& path, const QString& section, const QString& key,

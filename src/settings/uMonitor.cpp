@@ -2,8 +2,10 @@
 
 #include "db/BancosErp.h"
 #include "db/Conexao.h"
+#include "mail/Alertas.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/SenhaArmazenada.h"
 #include "util/uUtils.h"
@@ -164,12 +166,15 @@ QString TdmMonitor::descriptografarSenha(const QString& ASenha) const {
 QString TdmMonitor::criptografarSenha(const QString& ASenha, const QString& ATipo) {
     const QString armazenada = senha::codificar(ASenha);
     const QString descricao = QStringLiteral("Criptografar Senha de ") + ATipo;
-    if (senha::decodificar(armazenada) == ASenha) {
+    // Checked as the settings file will give it back: a password that begins with a blank,
+    // holds a line break or is too long is stored in a form that no longer decodes to it.
+    if (senha::decodificar(platform::ini::valueAsRead(armazenada)) == ASenha) {
         logSistemaMonitor(gHandle, QStringLiteral("Criptografar"), descricao,
                           QStringLiteral("Realizado"), {});
     } else {
         logSistemaMonitor(gHandle, QStringLiteral("Criptografar"), descricao,
                           QStringLiteral("Erro"), QStringLiteral("Erro ao tentar gravar a Senha"));
+        enviarAlerta(alertas::senhaCriptografada(gHandle, ATipo));
     }
     return armazenada;
 }

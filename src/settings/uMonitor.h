@@ -125,6 +125,9 @@ public:
     // its own, which knows no ERP user and so adds no signature. (The elaborated type names
     // declare the mail types here, so this header needs no mail include.)
     class TdmEmail* emailAlertas = nullptr;
+    // Sends one alert; a failed send is shown by the mail sender and goes no further. When the
+    // signature cannot be read the alert leaves without it, and one line "Alerta" / "Assinatura
+    // do Alerta" / "Erro" gives the reason (raises only when that line cannot be written).
     void enviarEmailMonitor(qint32 APorta, bool AAutenticacao, const QString& AAssunto,
                             const QString& ABcc, const QString& ACC, const QString& ACorpo,
                             const QString& ADestinatario, const QString& AEmail,
