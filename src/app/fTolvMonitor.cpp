@@ -276,9 +276,13 @@ void TfrmTolvMonitor::FormShow() {
     // Before the loading, whose failed steps are written to the activity log in that folder.
     // One level only: without the root folder there is no installation to write into.
     QDir().mkdir(platform::backupDir());
-    m_monitor.preencherVarGlobais();
-    carregarUltimasOperacoes();
+    // A settings file or log that cannot be written must not leave the buttons in Qt's default
+    // (all enabled) or the boxes unset: every step runs, and the first failure is shown after.
+    platform::DeferredErrors falhas;
+    falhas.run([this] { m_monitor.preencherVarGlobais(); });
+    falhas.run([this] { carregarUltimasOperacoes(); });
     atualizarBotoes();
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::exibirStatus(int APosicao, const QString& ATexto) {
@@ -315,6 +319,7 @@ void TfrmTolvMonitor::carregarUltimasOperacoes() {
                             {"SOBEEU", chkEU, &TfrmTolvMonitor::chkEUClick},
                             {"SOBEVG", chkVG, &TfrmTolvMonitor::chkVGClick},
                             {"SOBELS", chkLS, &TfrmTolvMonitor::chkLSClick}};
+    platform::DeferredErrors falhas;
     for (const Caixa& c : caixas) {
         const bool marcada = ler(c.chave) != QLatin1String("0");
         if (c.caixa->isChecked() == marcada) {
@@ -322,12 +327,14 @@ void TfrmTolvMonitor::carregarUltimasOperacoes() {
         }
         {
             // The handler is called here rather than through the signal, so that a failed write
-            // reaches this operation's caller instead of stopping in the signal's slot.
+            // reaches this operation's caller instead of stopping in the signal's slot; the
+            // other boxes are still set.
             const QSignalBlocker semSinal(c.caixa);
             c.caixa->setChecked(marcada);
         }
-        (this->*c.handler)();
+        falhas.run([this, &c] { (this->*c.handler)(); });
     }
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::atualizarBotoes() {
@@ -389,6 +396,8 @@ void TfrmTolvMonitor::btnInstalarClick() {
         exibirStatus(0, {});
         return;
     }
+    // A log line that cannot be written is shown once the flow has ended, not half way.
+    platform::DeferredErrors falhasDoLog;
     try {
         exibirStatus(10, QStringLiteral("Preparando Instalação..."));
         m_launcher->startDetached(caminhoTolvarenaSVC(),
@@ -403,7 +412,7 @@ void TfrmTolvMonitor::btnInstalarClick() {
                    QStringLiteral("o servico nao foi registrado em %1 segundos"));
         exibirStatus(70, QStringLiteral("Instalando Serviço.."));
         if (!m_monitor.servicoRodando(kServicoMonitor)) {
-            m_monitor.ligaServico(kServicoMonitor);
+            falhasDoLog.run([this] { m_monitor.ligaServico(kServicoMonitor); });
             if (m_monitor.ultimaEsperaEsgotada()) {
                 tempoEsgotado(kNaoIniciou, QStringLiteral("o servico nao iniciou em %1 segundos")
                                                .arg(servico::kLimiteEsperaMs / 1000));
@@ -419,13 +428,15 @@ void TfrmTolvMonitor::btnInstalarClick() {
         atualizarBotoes();
         exibirStatus(100, QStringLiteral("Serviço Instalado!"));
     } catch (const std::exception& e) {
-        logMonitor(QStringLiteral("Instalacao"), QStringLiteral("Instalacao do Servico"),
-                   QStringLiteral("Erro"),
-                   QStringLiteral("Erro ao tentar Instalar o Servico: ") + platform::mensagemDe(e));
+        m_monitor.registrarPasso(falhasDoLog, m_monitor.gHandle, QStringLiteral("Instalacao"),
+                                 QStringLiteral("Instalacao do Servico"), QStringLiteral("Erro"),
+                                 QStringLiteral("Erro ao tentar Instalar o Servico: ") +
+                                     platform::mensagemDe(e));
         cursorPadrao();
         atualizarBotoes();
     }
     exibirStatus(0, {});
+    falhasDoLog.rethrow();
 }
 
 void TfrmTolvMonitor::btnDesinstalarClick() {
@@ -435,14 +446,19 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         atualizarBotoes();
         return;
     }
+    platform::DeferredErrors falhasDoLog;
     try {
         exibirStatus(20, QStringLiteral("Preparando Desinstalação..."));
         cursorOcupado();
         processarEventos();
         // paraServico waits for the stop itself; when it gave up on a service that still runs,
         // a second wait below would only double the time the window stands still.
-        if (m_monitor.servicoRodando(kServicoMonitor) && !m_monitor.paraServico(kServicoMonitor) &&
-            m_monitor.servicoRodando(kServicoMonitor)) {
+        bool parou = true;
+        if (m_monitor.servicoRodando(kServicoMonitor)) {
+            parou = false;
+            falhasDoLog.run([this, &parou] { parou = m_monitor.paraServico(kServicoMonitor); });
+        }
+        if (!parou && m_monitor.servicoRodando(kServicoMonitor)) {
             tempoEsgotado(QStringLiteral("Não foi possível parar o Serviço."),
                           QStringLiteral("o servico nao parou"));
         }
@@ -466,14 +482,15 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         cursorPadrao();
         processarEventos();
     } catch (const std::exception& e) {
-        logMonitor(QStringLiteral("Desinstalacao"), QStringLiteral("Desinstalacao do Servico"),
-                   QStringLiteral("Erro"),
-                   QStringLiteral("Erro ao tentar Desinstalar o Servico: ") +
-                       platform::mensagemDe(e));
+        m_monitor.registrarPasso(falhasDoLog, m_monitor.gHandle, QStringLiteral("Desinstalacao"),
+                                 QStringLiteral("Desinstalacao do Servico"), QStringLiteral("Erro"),
+                                 QStringLiteral("Erro ao tentar Desinstalar o Servico: ") +
+                                     platform::mensagemDe(e));
         cursorPadrao();
         atualizarBotoes();
     }
     exibirStatus(0, {});
+    falhasDoLog.rethrow();
 }
 
 void TfrmTolvMonitor::btnAtivarClick() {
@@ -482,16 +499,20 @@ void TfrmTolvMonitor::btnAtivarClick() {
     cursorOcupado();
     processarEventos();
     exibirStatus(40, QStringLiteral("Verificando Serviço Instalado..."));
+    // A failed write of the log or the stamp is shown once the flow has ended, not half way.
+    platform::DeferredErrors falhas;
     bool esgotado = false;
     if (!m_monitor.servicoRodando(kServicoMonitor)) {
-        m_monitor.ligaServico(kServicoMonitor);
+        falhas.run([this] { m_monitor.ligaServico(kServicoMonitor); });
         esgotado = m_monitor.ultimaEsperaEsgotada();
     }
     exibirStatus(70, QStringLiteral("Inicializando Serviço..."));
     if (m_monitor.servicoRodando(kServicoMonitor)) {
         exibirStatus(100, QStringLiteral("Serviço Iniciado com Sucesso!"));
-        m_monitor.atualizaDataUltimoProcessamento(cUltimaAtivacao);
-        carregarUltimasOperacoes();
+        falhas.run([this] {
+            m_monitor.atualizaDataUltimoProcessamento(cUltimaAtivacao);
+            carregarUltimasOperacoes();
+        });
     } else if (esgotado) {
         exibirStatus(100, kNaoIniciou);
     } else if (m_monitor.servicoExiste(kServicoMonitor)) {
@@ -503,6 +524,7 @@ void TfrmTolvMonitor::btnAtivarClick() {
     cursorPadrao();
     processarEventos();
     exibirStatus(0, {});
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::btnPararClick() {
@@ -510,9 +532,11 @@ void TfrmTolvMonitor::btnPararClick() {
     exibirStatus(30, QStringLiteral("Preparando para Parar..."));
     cursorOcupado();
     processarEventos();
+    // A failed write of the log or the stamp is shown once the flow has ended, not half way.
+    platform::DeferredErrors falhas;
     bool esgotado = false;
     if (m_monitor.servicoRodando(kServicoMonitor)) {
-        m_monitor.desligaServico(kServicoMonitor);
+        falhas.run([this] { m_monitor.desligaServico(kServicoMonitor); });
         esgotado = m_monitor.ultimaEsperaEsgotada();
     }
     exibirStatus(60, QStringLiteral("Parando Serviço..."));
@@ -520,8 +544,10 @@ void TfrmTolvMonitor::btnPararClick() {
         exibirStatus(100,
                      esgotado ? kNaoParou : QStringLiteral("Não foi possível parar o Serviço."));
     } else if (m_monitor.servicoExiste(kServicoMonitor)) {
-        m_monitor.atualizaDataUltimoProcessamento(cUltimaParada);
-        carregarUltimasOperacoes();
+        falhas.run([this] {
+            m_monitor.atualizaDataUltimoProcessamento(cUltimaParada);
+            carregarUltimasOperacoes();
+        });
         exibirStatus(100, QStringLiteral("Serviço Parado com Sucesso."));
     } else {
         exibirStatus(100, QStringLiteral("Serviço não Instalado."));
@@ -530,6 +556,7 @@ void TfrmTolvMonitor::btnPararClick() {
     cursorPadrao();
     processarEventos();
     exibirStatus(0, {});
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,

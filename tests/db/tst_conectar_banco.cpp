@@ -96,6 +96,44 @@ private Q_SLOTS:
                  qPrintable(log[0]));
     }
 
+    // The "Conexao" line is the only record of the step: when it cannot be written the task
+    // must learn it, with the connection and the identity already in place.
+    void aLogThatCannotBeWrittenReachesTheCallerAfterTheWork_data() {
+        QTest::addColumn<bool>("alcancavel");
+        QTest::addColumn<int>("handle");
+        QTest::newRow("connected: the Realizado line is lost") << true << 57;
+        QTest::newRow("not connected: the Erro line is lost") << false << 12;
+    }
+    void aLogThatCannotBeWrittenReachesTheCallerAfterTheWork() {
+        QFETCH(bool, alcancavel);
+        QFETCH(int, handle);
+        testsupport::TestRoot raiz;
+        testsupport::TestDatabase banco(QStringLiteral("tolvteste_conexao"));
+        banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (57, "
+                                  "'Loja');"));
+        if (alcancavel) {
+            raiz.configureDatabase(banco.name());
+        } else {
+            servidorInacessivel(raiz);
+        }
+        QVERIFY(QDir(platform::backupDir()).removeRecursively());
+        raiz.write(QStringLiteral("backup"), "not a folder");
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.instalacao = ConfigInstalacao::ler(platform::installSettingsPath());
+        monitor.gHandle = 12;
+
+        try {
+            monitor.conectarBancoDados(banco.name());
+            QFAIL("the lost log line was not reported");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(platform::backupDir()), qPrintable(e.mensagem()));
+        }
+
+        QCOMPARE(monitor.gHandle, handle);
+        QCOMPARE(monitor.conBackup.isOpen(), alcancavel);
+    }
+
     // The reopening is silent; the task learns of the failure from its listing of the databases.
     void unreachableMainConnectionFailsOnlyTheListing() {
         testsupport::TestRoot raiz;

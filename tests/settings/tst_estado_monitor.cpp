@@ -1,5 +1,6 @@
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/SenhaArmazenada.h"
@@ -128,6 +129,29 @@ private Q_SLOTS:
         QVERIFY2(log[0].startsWith(QStringLiteral("12|Configuracoes|Conectar ao Banco de Dados "
                                                   "Padrao|Erro|Can't connect")),
                  qPrintable(log[0]));
+    }
+
+    // The loading never stops half way; a log it cannot write is reported once all is loaded.
+    void aLogThatCannotBeWrittenIsReportedAfterTheWholeLoad() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvarenaMon.ini"),
+                   configuracaoCompleta("465", "PORTA=2121\r\n"));
+        QVERIFY(QDir(platform::backupDir()).removeRecursively());
+        raiz.write(QStringLiteral("backup"), "not a folder");
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+
+        try {
+            monitor.preencherVarGlobais();
+            QFAIL("the lost log line was not reported");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(platform::backupDir()), qPrintable(e.mensagem()));
+        }
+
+        QCOMPARE(monitor.gPorta, 465);
+        QCOMPARE(monitor.gPortaFTP, 2121);
+        QVERIFY(monitor.gSobrescreverFTP);
     }
 
     void emptySettingsTakeTheDefaults() {

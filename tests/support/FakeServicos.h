@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/Launcher.h"
 #include "platform/ServiceManager.h"
 
+#include <QList>
 #include <QMap>
-#include <functional>
 #include <mutex>
+#include <utility>
 
-// A service manager that holds its services in memory: the window's tests choose the state the
-// companion service is in. The worker of the start and stop calls runs on its own thread.
+// A service manager that holds its services in memory, for tests that choose the state the
+// companion service is in. Safe to use from the worker's thread.
 class FakeServiceManager final : public platform::ServiceManager {
 public:
     FakeServiceManager() { platform::setServiceManager(this); }
@@ -16,9 +16,10 @@ public:
     FakeServiceManager(const FakeServiceManager&) = delete;
     FakeServiceManager& operator=(const FakeServiceManager&) = delete;
 
-    // A state number, or 0 for a service that is not registered.
+    // A state number, or 0 for a service that is not registered. Ends a script (below).
     void definir(const QString& nome, int estado) {
         const std::lock_guard trava(m_mutex);
+        m_roteiro.clear();
         if (estado == 0) {
             m_estados.remove(nome);
         } else {
@@ -39,6 +40,12 @@ public:
         const std::lock_guard trava(m_mutex);
         m_recusa = motivo;
     }
+    // What the next accepted start or stop does instead of reaching its state at once: the
+    // queries after it report these statuses one by one, and the last one stays.
+    void roteiroDoPedido(const QList<platform::ServiceStatus>& roteiro) {
+        const std::lock_guard trava(m_mutex);
+        m_proximoRoteiro = roteiro;
+    }
 
     bool exists(const QString& name) override {
         const std::lock_guard trava(m_mutex);
@@ -49,8 +56,19 @@ public:
         if (!m_estados.contains(name)) {
             return platform::failure(QStringLiteral("nao instalado"));
         }
+        if (!m_roteiro.isEmpty()) {
+            const platform::ServiceStatus status =
+                m_roteiro.size() > 1 ? m_roteiro.takeFirst() : m_roteiro.first();
+            m_estados[name] = status.state;
+            return status;
+        }
         // A wait hint as a real manager gives; 0 would make the waits spin without pausing.
         return platform::ServiceStatus{m_estados.value(name), 0, 100};
+    }
+    // How many starts and stops were asked for, accepted or not.
+    int pedidos() const {
+        const std::lock_guard trava(m_mutex);
+        return m_pedidos;
     }
     platform::Status start(const QString& name) override { return pedir(name, 4); }
     platform::Status stop(const QString& name) override { return pedir(name, 1); }
@@ -62,13 +80,17 @@ public:
 private:
     platform::Status pedir(const QString& name, int alvo) {
         const std::lock_guard trava(m_mutex);
+        ++m_pedidos;
         if (!m_estados.contains(name)) {
             return platform::failure(QStringLiteral("nao instalado"));
         }
         if (!m_recusa.isEmpty()) {
             return platform::failure(m_recusa);
         }
-        if (!m_ignorar) {
+        if (!m_proximoRoteiro.isEmpty()) {
+            m_roteiro = std::exchange(m_proximoRoteiro, {});
+            m_estados[name] = m_roteiro.first().state;
+        } else if (!m_ignorar) {
             m_estados[name] = alvo;
         }
         return platform::done();
@@ -77,30 +99,8 @@ private:
     mutable std::mutex m_mutex;
     QMap<QString, int> m_estados;
     bool m_ignorar = false;
+    int m_pedidos = 0;
     QString m_recusa;
-};
-
-// Records what the window hands to the desktop instead of starting anything.
-class RecordingLauncher final : public app::Launcher {
-public:
-    struct Programa {
-        QString programa;
-        QStringList argumentos;
-    };
-    bool openFile(const QString& path) override {
-        arquivosAbertos.append(path);
-        return true;
-    }
-    bool startDetached(const QString& program, const QStringList& arguments) override {
-        programas.append({program, arguments});
-        if (aoIniciar) {
-            aoIniciar(arguments);
-        }
-        return true;
-    }
-
-    QStringList arquivosAbertos;
-    QList<Programa> programas;
-    // Plays the part of the started program, e.g. the companion registering the service.
-    std::function<void(const QStringList&)> aoIniciar;
+    QList<platform::ServiceStatus> m_proximoRoteiro;
+    QList<platform::ServiceStatus> m_roteiro;
 };
