@@ -5,10 +5,19 @@
 
 namespace {
 
-int porta(const QString& texto, int padrao) {
+int porta(ConfigInstalacao& c, const QString& texto, int padrao, const QString& descricao) {
+    if (texto.isEmpty()) {
+        return padrao;
+    }
     bool ok = false;
     const int valor = texto.trimmed().toInt(&ok);
-    return ok && valor > 0 && valor < 65536 ? valor : padrao;
+    if (ok && valor > 0 && valor < 65536) {
+        return valor;
+    }
+    c.problemas.append({descricao, QStringLiteral("'%1' nao e uma porta valida; usada a porta "
+                                                  "padrao %2")
+                                       .arg(texto, QString::number(padrao))});
+    return padrao;
 }
 
 } // namespace
@@ -20,12 +29,14 @@ ConfigInstalacao ConfigInstalacao::ler(const QString& caminho) {
     };
     ConfigInstalacao c;
     c.bancoSenha = senha::decodificar(valor("BANCO", "SENHA"));
-    c.bancoPorta = porta(valor("BANCO", "PORTA"), c.bancoPorta);
+    c.bancoPorta = porta(c, valor("BANCO", "PORTA"), c.bancoPorta,
+                         QStringLiteral("Ler Porta do Banco de Dados da Instalacao"));
     c.bancoSocket = valor("BANCO", "SOCKET");
     c.ftpHost = valor("FTP", "HOST");
     c.ftpUsuario = valor("FTP", "USUARIO");
     c.ftpSenha = senha::decodificar(valor("FTP", "SENHA"));
-    c.ftpPorta = porta(valor("FTP", "PORTA"), c.ftpPorta);
+    c.ftpPorta = porta(c, valor("FTP", "PORTA"), c.ftpPorta,
+                       QStringLiteral("Ler Porta do FTP da Instalacao"));
     c.emailEndereco = valor("EMAIL", "ENDERECO");
     c.emailSenha = senha::decodificar(valor("EMAIL", "SENHA"));
     c.emailHost = valor("EMAIL", "HOST");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Settings of the installation, kept in <root>/TolvMonitor.ini: the maker's endpoints and
@@ -29,6 +30,14 @@ struct ConfigInstalacao {
 
     QString senhaDesenvolvedorHash;
 
-    // Reads the file; absent keys keep the defaults above, and a port that is not a number too.
+    // A value that could not be taken, for the loading's "Configuracoes" line.
+    struct Problema {
+        QString descricao; // e.g. "Ler Porta do Banco de Dados da Instalacao"
+        QString motivo;
+    };
+    QList<Problema> problemas;
+
+    // Reads the file; absent keys keep the defaults above. A port that is not a number between 1
+    // and 65535 keeps its default too, and is listed in `problemas`.
     static ConfigInstalacao ler(const QString& caminho);
 };

@@ -70,6 +70,10 @@ void TdmMonitor::preencherVarGlobais() {
     platform::DeferredErrors falhasDoLog;
     passoDeCarga(falhasDoLog, QStringLiteral("Ler Configuracoes da Instalacao"),
                  [this] { instalacao = ConfigInstalacao::ler(platform::installSettingsPath()); });
+    for (const ConfigInstalacao::Problema& p : instalacao.problemas) {
+        registrarPasso(falhasDoLog, gHandle, QStringLiteral("Configuracoes"), p.descricao,
+                       QStringLiteral("Erro"), p.motivo);
+    }
     passoDeCarga(falhasDoLog, QStringLiteral("Conectar ao Banco de Dados Padrao"),
                  [this] { lerIdentidadeDoBancoPadrao(); });
 
@@ -98,8 +102,9 @@ void TdmMonitor::preencherVarGlobais() {
     });
     gVisaoGeral = ler(kGeral, "ENVVIS") == QLatin1String("1");
 
-    const QString pastaPadrao =
-        platform::joinPath(platform::programDir(), QStringLiteral("backup"));
+    // On Windows the program lies in the root folder, so "backup beside the program" is the
+    // backup folder start-up creates; here the program lies elsewhere (bin/, build/bin/).
+    const QString pastaPadrao = platform::backupDir();
     gBackupDestino = lerOu(kBackup, "DESTINO", pastaPadrao);
     gBackupExterno = lerOu(kBackup, "EXTERNO", pastaPadrao);
     gCaminhoData = lerOu(kBackup, "DATA", QStringLiteral("/var/lib/mysql"));
