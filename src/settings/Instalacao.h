@@ -7,7 +7,8 @@
 // secrets and the database access. Nothing of this is built into the program; an empty value
 // makes the operation that needs it fail with a clear error.
 //
-//   [BANCO]          SENHA (stored-password form), PORTA (3306), SOCKET (for a local server)
+//   [BANCO]          SENHA (stored-password form), PORTA (3306), SOCKET (for a local server),
+//                    TEMPOLIMITE (seconds a read or write may take, 300)
 //   [FTP]            HOST, USUARIO, SENHA (stored form), PORTA (21)     -- the maker's FTP server
 //   [EMAIL]          ENDERECO, SENHA (stored form), HOST                -- the no-reply account
 //                    SUPORTE (the maker's support mailbox), CAFILE (extra CA for private servers)
@@ -16,6 +17,10 @@ struct ConfigInstalacao {
     QString bancoSenha;
     int bancoPorta = 3306;
     QString bancoSocket;
+    // How long one read from or write to the database server may take before the connection is
+    // given up: a server that accepts and then stalls must not freeze the window, while a
+    // report query on a large database is slow but alive.
+    int bancoTempoLimiteS = 300;
 
     QString ftpHost;
     QString ftpUsuario;
@@ -38,6 +43,7 @@ struct ConfigInstalacao {
     QList<Problema> problemas;
 
     // Reads the file; absent keys keep the defaults above. A port that is not a number between 1
-    // and 65535 keeps its default too, and is listed in `problemas`.
+    // and 65535, or a time limit that is not a positive number, keeps its default too, and is
+    // listed in `problemas`.
     static ConfigInstalacao ler(const QString& caminho);
 };

@@ -1,7 +1,9 @@
 #include "db/BancosErp.h"
+#include "db/Consulta.h"
 #include "db/uDM.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
@@ -9,6 +11,7 @@
 #include "util/uUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -132,6 +135,27 @@ private Q_SLOTS:
 
         QCOMPARE(monitor.gHandle, handle);
         QCOMPARE(monitor.conBackup.isOpen(), alcancavel);
+    }
+
+    // A server that accepts and then stalls (here: a query that sleeps) is given up after the
+    // installation's bound, instead of freezing the window.
+    void aStalledServerIsGivenUpAfterTheTimeLimit() {
+        testsupport::TestRoot raiz;
+        testsupport::TestDatabase banco(QStringLiteral("tolvteste_conexao"));
+        raiz.configureDatabase(banco.name());
+        platform::ini::writeValue(platform::installSettingsPath(), QStringLiteral("BANCO"),
+                                  QStringLiteral("TEMPOLIMITE"), QStringLiteral("2"));
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.instalacao = ConfigInstalacao::ler(platform::installSettingsPath());
+        QVERIFY(monitor.conectarBancoDados(banco.name()));
+        QElapsedTimer relogio;
+        relogio.start();
+
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Error, db::executar(monitor.conBackup, QStringLiteral("SELECT SLEEP(40)")));
+
+        QVERIFY2(relogio.elapsed() < 20000, qPrintable(QString::number(relogio.elapsed())));
     }
 
     // The reopening is silent; the task learns of the failure from its listing of the databases.

@@ -234,12 +234,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("linha");
         QTest::newRow("database port not a number")
             << QByteArray("[BANCO]\r\nPORTA=abc\r\n")
-            << "0|Configuracoes|Ler Porta do Banco de Dados da Instalacao|Erro|'abc' nao e uma "
-               "porta valida; usada a porta padrao 3306";
+            << "0|Configuracoes|Ler Porta do Banco de Dados da Instalacao|Erro|'abc' nao e um "
+               "numero de porta valido; usado o padrao 3306";
         QTest::newRow("FTP port out of range")
             << QByteArray("[BANCO]\r\nPORTA=1\r\n[FTP]\r\nPORTA=70000\r\n")
-            << "0|Configuracoes|Ler Porta do FTP da Instalacao|Erro|'70000' nao e uma porta "
-               "valida; usada a porta padrao 21";
+            << "0|Configuracoes|Ler Porta do FTP da Instalacao|Erro|'70000' nao e um numero de "
+               "porta valido; usado o padrao 21";
     }
     void aBadPortInTheInstallationFileIsLogged() {
         QFETCH(QByteArray, instalacao);
