@@ -1,7 +1,7 @@
 #include "db/BancosErp.h"
+#include "db/Consulta.h"
 #include "db/uDM.h"
 #include "mail/Alertas.h"
-#include "mail/Consulta.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -280,9 +280,9 @@ void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta
     // --- the usage statistics ---
     std::optional<QSqlQuery> qryEstatisticas;
     try {
-        qryEstatisticas = mail::executar(conBackup, kConsultaEstatisticas,
-                                         {{QStringLiteral(":vp1"), QDateTime(AInicio, QTime(0, 0))},
-                                          {QStringLiteral(":vp2"), QDateTime(AFim, QTime(0, 0))}});
+        qryEstatisticas = db::executar(conBackup, kConsultaEstatisticas,
+                                       {{QStringLiteral(":vp1"), QDateTime(AInicio, QTime(0, 0))},
+                                        {QStringLiteral(":vp2"), QDateTime(AFim, QTime(0, 0))}});
         registrar(xml, QStringLiteral("Inicio Coleta de informacoes para Estatistica de Uso"), {},
                   {});
     } catch (const std::exception& e) {
@@ -316,7 +316,7 @@ void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta
     // --- the company record ---
     std::optional<QSqlQuery> qryTabdollar;
     try {
-        qryTabdollar = mail::executar(conBackup, QStringLiteral("select * from tabdollar"));
+        qryTabdollar = db::executar(conBackup, QStringLiteral("select * from tabdollar"));
         registrar(xml, QStringLiteral("Inicio Coleta de informacoes para tabdollar"), {}, {});
     } catch (const std::exception& e) {
         registrar(xml, QStringLiteral("tabdollar, Banco: ") + ABanco, erro,
