@@ -43,9 +43,7 @@ class TstEnvioLog : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        QStringList variaveis = testsupport::MySqlServer::variables();
-        variaveis << testsupport::FtpServer::variables() << testsupport::SmtpServer::variables();
-        const QString faltando = testsupport::missingEnv(variaveis);
+        const QString faltando = testsupport::missingEnv(AmbienteTarefas::variaveis());
         QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
         net::inicializarCurl();
         testsupport::criarPastaRemota(testsupport::FtpServer::fromEnv().root,

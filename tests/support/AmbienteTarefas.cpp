@@ -50,6 +50,10 @@ AmbienteTarefas::~AmbienteTarefas() {
     platform::setClock(nullptr);
 }
 
+QStringList AmbienteTarefas::variaveis() {
+    return MySqlServer::variables() + FtpServer::variables() + SmtpServer::variables();
+}
+
 QStringList AmbienteTarefas::assuntos() const {
     QStringList lista;
     for (const QJsonObject& m : mensagensRecebidas(destinatario)) {

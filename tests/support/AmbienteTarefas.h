@@ -28,6 +28,9 @@ public:
     AmbienteTarefas(const AmbienteTarefas&) = delete;
     AmbienteTarefas& operator=(const AmbienteTarefas&) = delete;
 
+    // The variables of every server it needs (MariaDB, FTP, SMTP).
+    static QStringList variaveis();
+
     TestRoot raiz;
     FtpServer ftp;
     SmtpServer smtp;
