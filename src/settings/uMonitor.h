@@ -184,6 +184,13 @@ private:
     TrabalhadoresServico m_trabalhadoresServico;
 };
 
+// What an empty setting of the monitor settings file stands for, in the loading and in the settings
+// dialog alike: a dialog that showed another value would store it at the next save.
+constexpr qint32 kPortaEmailPadrao = 587;
+constexpr qint32 kPortaFtpPadrao = 21;
+// The data folder of a Debian MariaDB or MySQL server.
+inline const QString kPastaDataPadrao = QStringLiteral("/var/lib/mysql");
+
 // The companion service every caller asks about.
 inline const QString kServicoMonitor = QStringLiteral("MonTolvarenaSVC");
 
