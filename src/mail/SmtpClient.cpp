@@ -1,6 +1,6 @@
 #include "mail/SmtpClient.h"
 
-#include "mail/Curl.h"
+#include "mail/CurlInterno.h"
 
 #include <exception>
 #include <memory>

@@ -5,9 +5,11 @@
 #include "service/TrabalhadoresServico.h"
 #include "settings/Instalacao.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
+#include <functional>
 
 class TdmUtils;
 class ThreadServico;
@@ -141,6 +143,15 @@ public:
     // Files an uploaded file away into APastaLocal/enviados, replacing an older copy there. The
     // file operations fail silently: the file then stays where it was.
     void moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo);
+    // The usage statistics of the previous month and the company record of every ERP database,
+    // as zipped XML documents to the maker's FTP server. Every step is logged; failures the
+    // maker should hear about raise alerts. A failed listing of the databases or of the backup
+    // folder is not caught.
+    void sendEstatisticaUsotoFTP();
+    // Yesterday's activity log of every ERP database's handle, zipped and uploaded to the
+    // maker's FTP server; the sent log file is deleted. A failed upload raises an alert and
+    // writes no log line.
+    void sendLogtoFTP();
 
     // --- mail/ ---
     // The mail sender alerts go through, set at start-up. Without one an alert uses a sender of
@@ -160,6 +171,17 @@ public:
     void enviarAlerta(const struct Alerta& alerta);
 
 private:
+    // --- reports/ ---
+    void estatisticaDoBanco(const QString& ABanco, const QString& APasta, const QString& AVersaoErp,
+                            const QDate& AInicio, const QDate& AFim);
+    // Packs every XML document of APasta into AArquivo, uploads it when gSubir is on (alerting
+    // with AAlertaEnvio when that fails) and deletes the documents.
+    void enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
+                             const QString& APastaRemota, const QString& ADescricaoCompactar,
+                             const QString& ADescricaoEnvio,
+                             const std::function<void()>& AAlertaEnvio);
+    void logDoBanco(const QString& ABanco, const QString& APasta, const QDate& AOntem);
+
     // One step of the loading; a failure is logged and the loading goes on with the next step.
     template <typename Passo>
     void passoDeCarga(platform::DeferredErrors& falhasDoLog, const QString& descricao,
