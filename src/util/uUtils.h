@@ -276,5 +276,17 @@ private:
     ui::Presenter* m_presenter;
 };
 
+// Closes the progress window when a scope ends, also when an error leaves it.
+class FechaProgresso {
+public:
+    explicit FechaProgresso(const TdmUtils& utils) : m_utils(utils) {}
+    ~FechaProgresso() { m_utils.progressbar(pbFim); }
+    FechaProgresso(const FechaProgresso&) = delete;
+    FechaProgresso& operator=(const FechaProgresso&) = delete;
+
+private:
+    const TdmUtils& m_utils;
+};
+
 // The program's single instance, created at start-up in the order of the main program.
 extern TdmUtils* dmUtils;

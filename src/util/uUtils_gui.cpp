@@ -41,17 +41,6 @@ void tornarPadrao(const QString& impressora) {
     }
 }
 
-class FechaProgresso {
-public:
-    explicit FechaProgresso(const TdmUtils& utils) : m_utils(utils) {}
-    ~FechaProgresso() { m_utils.progressbar(pbFim); }
-    FechaProgresso(const FechaProgresso&) = delete;
-    FechaProgresso& operator=(const FechaProgresso&) = delete;
-
-private:
-    const TdmUtils& m_utils;
-};
-
 } // namespace
 
 QString TdmUtils::getDefaultPrinterName() {

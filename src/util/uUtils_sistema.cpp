@@ -118,21 +118,17 @@ QByteArray linhasComCrLf(const QByteArray& texto) {
     return resultado;
 }
 
-// Closes the progress window and removes the work file however the check ends.
-class FimDaAnalise {
+// Removes the work file however the check ends; declared after the progress window's guard, so
+// the file is gone before the window closes.
+class RemoveAoFim {
 public:
-    FimDaAnalise(const TdmUtils& utils, QString trabalho)
-        : m_utils(utils), m_trabalho(std::move(trabalho)) {}
-    ~FimDaAnalise() {
-        QFile::remove(m_trabalho);
-        m_utils.progressbar(pbFim);
-    }
-    FimDaAnalise(const FimDaAnalise&) = delete;
-    FimDaAnalise& operator=(const FimDaAnalise&) = delete;
+    explicit RemoveAoFim(QString arquivo) : m_arquivo(std::move(arquivo)) {}
+    ~RemoveAoFim() { QFile::remove(m_arquivo); }
+    RemoveAoFim(const RemoveAoFim&) = delete;
+    RemoveAoFim& operator=(const RemoveAoFim&) = delete;
 
 private:
-    const TdmUtils& m_utils;
-    QString m_trabalho;
+    QString m_arquivo;
 };
 
 // The busy cursor for the life of a scope.
@@ -297,9 +293,10 @@ QString TdmUtils::verificaXmlCdata(const QString& APathXML, const QString& AFile
     platform::Clock& relogio = platform::clock();
     progressbar(pbInicia, QStringLiteral("Iniciando Análise do Arquivo XML..."),
                 QStringLiteral("Copy"), 0, 0, 100, 0);
+    const FechaProgresso fechar(*this);
     const QString nome = extractFileNameFromPath(AFileXML);
     const QString trabalho = platform::joinPath(APathXML, nome + QStringLiteral(".txt"));
-    const FimDaAnalise fim(*this, trabalho);
+    const RemoveAoFim remover(trabalho);
     const auto passo = [&](int pausa, int posicao) {
         relogio.sleep(pausa);
         progressbar(pbProgrs, {}, {}, posicao, 0, 0);

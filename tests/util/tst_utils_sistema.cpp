@@ -75,6 +75,15 @@ private:
     QByteArray m_anterior;
 };
 
+// A utility module that records what it shows, on a test clock.
+struct ModuloGravado {
+    platform::TestClock relogio;
+    platform::ScopedClock usarRelogio{relogio};
+    RecordingPresenter presenter;
+    TdmUtils utils;
+    ModuloGravado() { utils.setPresenter(&presenter); }
+};
+
 } // namespace
 
 class TstUtilsSistema : public QObject {
@@ -257,27 +266,26 @@ private Q_SLOTS:
 
     void relatorioPersonalizadoVence() {
         TestRoot raiz;
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
         servidorDoErp(raiz, QStringLiteral("LocalHost"));
         raiz.write(QStringLiteral("reports/vendas/personalizados/pedido.fr3"), "p");
         raiz.write(QStringLiteral("reports/vendas/pedido.fr3"), "s");
 
         const auto buscar = [&] {
-            return utils.existeRelatorioExterno(QStringLiteral("pedido"), QStringLiteral("vendas"),
-                                                QStringLiteral("Pedido de Venda"));
+            return m.utils.existeRelatorioExterno(QStringLiteral("pedido"),
+                                                  QStringLiteral("vendas"),
+                                                  QStringLiteral("Pedido de Venda"));
         };
         QCOMPARE(buscar(), raiz.path(QStringLiteral("reports/vendas/personalizados/pedido.fr3")));
         QFile::remove(raiz.path(QStringLiteral("reports/vendas/personalizados/pedido.fr3")));
         QCOMPARE(buscar(), raiz.path(QStringLiteral("reports/vendas/pedido.fr3")));
-        QVERIFY(presenter.mensagens.isEmpty());
+        QVERIFY(m.presenter.mensagens.isEmpty());
 
         QFile::remove(raiz.path(QStringLiteral("reports/vendas/pedido.fr3")));
         QCOMPARE(buscar(), QString());
-        QCOMPARE(presenter.mensagens.size(), 1);
-        QCOMPARE(presenter.mensagens.at(0).titulo, QStringLiteral("Atenção"));
-        QCOMPARE(presenter.mensagens.at(0).texto,
+        QCOMPARE(m.presenter.mensagens.size(), 1);
+        QCOMPARE(m.presenter.mensagens.at(0).titulo, QStringLiteral("Atenção"));
+        QCOMPARE(m.presenter.mensagens.at(0).texto,
                  QStringLiteral("O relatório Pedido de Venda não foi encontrado.\r\n"
                                 "Verifique o compartilhamento do diretório \"") +
                      raiz.path(QStringLiteral("reports")) +
@@ -288,17 +296,15 @@ private Q_SLOTS:
 
     void relatorioNoServidor() {
         TestRoot raiz;
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
         const auto buscar = [&] {
-            return utils.existeRelatorioExterno(QStringLiteral("pedido"), QStringLiteral("vendas"),
-                                                QStringLiteral("Pedido"));
+            return m.utils.existeRelatorioExterno(
+                QStringLiteral("pedido"), QStringLiteral("vendas"), QStringLiteral("Pedido"));
         };
 
         servidorDoErp(raiz, QString());
         QCOMPARE(buscar(), QString());
-        QCOMPARE(presenter.mensagens.at(0).texto,
+        QCOMPARE(m.presenter.mensagens.at(0).texto,
                  QStringLiteral("Há um problema com o Config.ini do sistema, onde não foi possível "
                                 "identificar o Caminho dos Dados."));
 
@@ -306,14 +312,14 @@ private Q_SLOTS:
         servidorDoErp(raiz, QStringLiteral("SRV01"));
         raiz.write(QStringLiteral("reports/vendas/pedido.fr3"), "local, not the server's");
         QCOMPARE(buscar(), QString());
-        QVERIFY(presenter.mensagens.at(1).texto.contains(
+        QVERIFY(m.presenter.mensagens.at(1).texto.contains(
             QStringLiteral("\"\\\\SRV01\\Tolvarena\\reports\" ou se o arquivo pedido.fr3")));
 
         QTemporaryDir compartilhamento;
         gravar(compartilhamento.filePath(QStringLiteral("reports/vendas/pedido.fr3")), "s");
         montagem(QStringLiteral("srv01"), compartilhamento.path());
         QCOMPARE(buscar(), compartilhamento.filePath(QStringLiteral("reports/vendas/pedido.fr3")));
-        QCOMPARE(presenter.mensagens.size(), 2);
+        QCOMPARE(m.presenter.mensagens.size(), 2);
     }
 
     void etiquetaPadraoVence() {
@@ -340,9 +346,7 @@ private Q_SLOTS:
 
     void versaoDoTerminal() {
         TestRoot raiz;
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
         const auto config = [&](const QString& servidor, const QString& versao) {
             raiz.write(QStringLiteral("Config.ini"),
                        QStringLiteral("[CONEXAO]\r\nCaminho dos dados=%1\r\n[DIV]\r\nVER=%2\r\n")
@@ -352,29 +356,29 @@ private Q_SLOTS:
 
         // On the server itself nothing is compared.
         config(QStringLiteral("localhost"), QStringLiteral("3.1"));
-        QVERIFY(utils.validaVersaoConfig());
+        QVERIFY(m.utils.validaVersaoConfig());
 
         QTemporaryDir compartilhamento;
         montagem(QStringLiteral("SRV01"), compartilhamento.path());
         gravar(compartilhamento.filePath(QStringLiteral("Config.ini")), "[DIV]\r\nVER=3.1\r\n");
         config(QStringLiteral("SRV01"), QStringLiteral("3.1"));
-        QVERIFY(utils.validaVersaoConfig());
-        QVERIFY(presenter.mensagens.isEmpty());
+        QVERIFY(m.utils.validaVersaoConfig());
+        QVERIFY(m.presenter.mensagens.isEmpty());
 
         config(QStringLiteral("SRV01"), QStringLiteral("3.0"));
-        QVERIFY(!utils.validaVersaoConfig());
-        QCOMPARE(presenter.mensagens.size(), 1);
-        QCOMPARE(presenter.mensagens.at(0).titulo, QStringLiteral("Atenção"));
-        QCOMPARE(presenter.mensagens.at(0).texto,
+        QVERIFY(!m.utils.validaVersaoConfig());
+        QCOMPARE(m.presenter.mensagens.size(), 1);
+        QCOMPARE(m.presenter.mensagens.at(0).titulo, QStringLiteral("Atenção"));
+        QCOMPARE(m.presenter.mensagens.at(0).texto,
                  QStringLiteral("A versão apresentada nesse terminal está diferente da versão do "
                                 "servidor. Utilize o Launcher correto referente ao "
                                 "tst_utils_sistema."));
 
         // An unreachable share reads as empty.
         config(QStringLiteral("OUTRO"), QString());
-        QVERIFY(utils.validaVersaoConfig());
+        QVERIFY(m.utils.validaVersaoConfig());
         config(QStringLiteral("OUTRO"), QStringLiteral("3.1"));
-        QVERIFY(!utils.validaVersaoConfig());
+        QVERIFY(!m.utils.validaVersaoConfig());
     }
 
     void xmlComCdata() {
@@ -383,94 +387,79 @@ private Q_SLOTS:
         const QByteArray original = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                                     "<a><![CDATA[x & \xe7 y]]></a>\r\n<b>1</b>";
         gravar(dir + QStringLiteral("nota.xml"), original);
-        platform::TestClock relogio;
-        const platform::ScopedClock usar(relogio);
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
 
-        const QString copia = utils.verificaXmlCdata(dir, QStringLiteral("nota.xml"));
+        const QString copia = m.utils.verificaXmlCdata(dir, QStringLiteral("nota.xml"));
 
         QCOMPARE(copia, dir + QStringLiteral("bkpnota.xml"));
         QCOMPARE(ler(copia), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                         "<a>x & \xe7 y</a>\r\n<b>1</b>\r\n"));
         QCOMPARE(ler(dir + QStringLiteral("nota.xml")), original);
         QVERIFY(!QFileInfo::exists(dir + QStringLiteral("nota.txt")));
-        QCOMPARE(relogio.sleeps(), QList<int>({1000, 1000, 500, 500, 500, 500}));
-        QCOMPARE(presenter.progresso.size(), 8);
-        const auto& inicio = presenter.progresso.first();
+        QCOMPARE(m.relogio.sleeps(), QList<int>({1000, 1000, 500, 500, 500, 500}));
+        QCOMPARE(m.presenter.progresso.size(), 8);
+        const auto& inicio = m.presenter.progresso.first();
         QCOMPARE(inicio.acao, pbInicia);
         QCOMPARE(inicio.titulo, QStringLiteral("Iniciando Análise do Arquivo XML..."));
         QCOMPARE(inicio.anima, QStringLiteral("Copy"));
         QCOMPARE(inicio.maximo, 100);
         QList<int> posicoes;
         for (qsizetype i = 1; i < 7; ++i) {
-            QCOMPARE(presenter.progresso.at(i).acao, pbProgrs);
-            posicoes << presenter.progresso.at(i).posicao;
+            QCOMPARE(m.presenter.progresso.at(i).acao, pbProgrs);
+            posicoes << m.presenter.progresso.at(i).posicao;
         }
         QCOMPARE(posicoes, QList<int>({25, 50, 62, 75, 88, 99}));
-        QCOMPARE(presenter.progresso.last().acao, pbFim);
+        QCOMPARE(m.presenter.progresso.last().acao, pbFim);
     }
 
     void xmlSemCdata() {
         QTemporaryDir pasta;
         const QString dir = pasta.path() + QLatin1Char('/');
         gravar(dir + QStringLiteral("nota.xml"), "<a>1</a>\n");
-        platform::TestClock relogio;
-        const platform::ScopedClock usar(relogio);
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
 
-        QCOMPARE(utils.verificaXmlCdata(dir, QStringLiteral("nota.xml")), QString());
+        QCOMPARE(m.utils.verificaXmlCdata(dir, QStringLiteral("nota.xml")), QString());
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList({QStringLiteral("nota.xml")}));
-        QCOMPARE(relogio.sleeps(), QList<int>({1000, 1000, 500, 500}));
-        QCOMPARE(presenter.progresso.last().acao, pbFim);
+        QCOMPARE(m.relogio.sleeps(), QList<int>({1000, 1000, 500, 500}));
+        QCOMPARE(m.presenter.progresso.last().acao, pbFim);
     }
 
     void xmlQueNaoExiste() {
         QTemporaryDir pasta;
         const QString dir = pasta.path() + QLatin1Char('/');
-        platform::TestClock relogio;
-        const platform::ScopedClock usar(relogio);
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
 
         QVERIFY_THROWS_EXCEPTION(platform::Error,
-                                 utils.verificaXmlCdata(dir, QStringLiteral("nota.xml")));
+                                 m.utils.verificaXmlCdata(dir, QStringLiteral("nota.xml")));
         QVERIFY(QDir(dir).entryList(QDir::Files).isEmpty());
-        QCOMPARE(presenter.progresso.last().acao, pbFim);
+        QCOMPARE(m.presenter.progresso.last().acao, pbFim);
     }
 
     void tecladoVirtual() {
-        platform::TestClock relogio;
-        const platform::ScopedClock usar(relogio);
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
         ProgramasDoDesktop desktop;
 
-        utils.abrirTecladoVirtual();
-        QCOMPARE(presenter.mensagens.size(), 1);
-        QCOMPARE(presenter.mensagens.at(0).texto,
+        m.utils.abrirTecladoVirtual();
+        QCOMPARE(m.presenter.mensagens.size(), 1);
+        QCOMPARE(m.presenter.mensagens.at(0).texto,
                  QStringLiteral("Não foi possível iniciar o teclado virtual: nenhum teclado "
                                 "virtual (onboard ou florence) está instalado."));
-        QCOMPARE(presenter.cursores, QList<ui::Cursor>({ui::Cursor::Ocupado, ui::Cursor::Padrao}));
+        QCOMPARE(m.presenter.cursores,
+                 QList<ui::Cursor>({ui::Cursor::Ocupado, ui::Cursor::Padrao}));
 
         // Installed but broken: it cannot be started.
         desktop.instalar(QStringLiteral("florence"), "#!/nonexistent/interpreter\n");
-        utils.abrirTecladoVirtual();
-        QCOMPARE(presenter.mensagens.at(1).texto,
+        m.utils.abrirTecladoVirtual();
+        QCOMPARE(m.presenter.mensagens.at(1).texto,
                  QStringLiteral("Não foi possível iniciar o teclado virtual."));
 
         const QString marca = desktop.caminho(QStringLiteral("onboard.pid"));
         desktop.instalar(QStringLiteral("onboard"),
                          "#!/bin/sh\necho $$ > \"$0.pid\"\nwhile :; do /bin/sleep 1; done\n");
-        relogio.clearSleeps();
-        utils.abrirTecladoVirtual();
-        QCOMPARE(presenter.mensagens.size(), 2);
-        QCOMPARE(relogio.sleeps(), QList<int>({1500}));
+        m.relogio.clearSleeps();
+        m.utils.abrirTecladoVirtual();
+        QCOMPARE(m.presenter.mensagens.size(), 2);
+        QCOMPARE(m.relogio.sleeps(), QList<int>({1500}));
 
         QTRY_VERIFY_WITH_TIMEOUT(!ler(marca).trimmed().isEmpty(), 5000);
         const pid_t teclado = ler(marca).trimmed().toInt();
@@ -480,25 +469,23 @@ private Q_SLOTS:
     }
 
     void calculadora() {
-        RecordingPresenter presenter;
-        TdmUtils utils;
-        utils.setPresenter(&presenter);
+        ModuloGravado m;
         ProgramasDoDesktop desktop;
 
-        utils.abrirCalculadora();
-        QCOMPARE(presenter.mensagens.size(), 1);
-        QCOMPARE(presenter.mensagens.at(0).texto,
+        m.utils.abrirCalculadora();
+        QCOMPARE(m.presenter.mensagens.size(), 1);
+        QCOMPARE(m.presenter.mensagens.at(0).texto,
                  QStringLiteral("Não foi possível iniciar a calculadora: nenhuma calculadora "
                                 "(gnome-calculator, galculator ou kcalc) está instalada."));
 
         desktop.instalar(QStringLiteral("kcalc"), "#!/nonexistent/interpreter\n");
-        utils.abrirCalculadora();
-        QCOMPARE(presenter.mensagens.at(1).texto,
+        m.utils.abrirCalculadora();
+        QCOMPARE(m.presenter.mensagens.at(1).texto,
                  QStringLiteral("Não foi possível iniciar a calculadora."));
 
         desktop.instalar(QStringLiteral("galculator"), "#!/bin/sh\n: > \"$0.ok\"\n");
-        utils.abrirCalculadora();
-        QCOMPARE(presenter.mensagens.size(), 2);
+        m.utils.abrirCalculadora();
+        QCOMPARE(m.presenter.mensagens.size(), 2);
         QTRY_VERIFY_WITH_TIMEOUT(
             QFileInfo::exists(desktop.caminho(QStringLiteral("galculator.ok"))), 5000);
     }
