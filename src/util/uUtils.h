@@ -245,10 +245,10 @@ public:
     // when they differ the user is told and the result is false.
     bool validaVersaoConfig() const;
     // A copy of the XML file `APathXML`/`AFileXML` without its CDATA markers, as
-    // `APathXML`/bkp<name>.xml, with CR LF line ends; the empty text when the file has no CDATA
-    // section. The original is never changed; a work file <name>.txt beside it is removed in
-    // every case. Shows the progress window and pauses on the program's clock between steps.
-    // Raises platform::Error when a file cannot be read or written.
+    // `APathXML`/bkp<name>.xml (name without extension), every line ended by CR LF; the empty
+    // text when the file has no CDATA section. The original, and every other file beside it,
+    // stays as it is. Shows the progress window and pauses on the program's clock between
+    // steps. Raises platform::Error when the file cannot be read or the copy written.
     QString verificaXmlCdata(const QString& APathXML, const QString& AFileXML) const;
 
     // (widgets) The default printer's name; without a default, the first printer's; without

@@ -94,6 +94,22 @@ constexpr std::array<Regra, 34> kRegras{{
     {"EX", Aplica::Qualquer, 0, 0, u"", kNenhum, kNenhum, 0, 0},
 }};
 
+constexpr bool digitosValidos() {
+    for (const Regra& r : kRegras) {
+        if (r.len > 0 && r.x.linha == 0) {
+            return false;
+        }
+        for (const Digito& d : {r.x, r.y}) {
+            if (d.linha < 0 || d.linha > 13 || (d.linha > 0 && d.modulo <= 0)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(digitosValidos(), "every rule has a check digit X; each check digit names a row of "
+                                "the weights table and a modulus");
+
 // Rules that some states adjust by the number's value, tested on the number filled with zeros
 // to the rule's length: a range of numbers compared as texts (check digit included), or a
 // position holding one of some characters. Zero or empty fields keep the rule's value.
@@ -307,11 +323,8 @@ bool TdmUtils::validaIE(const QString& AInscEst, const QString& AUf) {
         }
     }
 
-    if (regra.x.linha <= 0 || regra.x.modulo <= 0 || digitoCalculado(campo, regra.x, regra) != x) {
+    if (digitoCalculado(campo, regra.x, regra) != x) {
         return false;
     }
-    if (regra.y.linha > 0) {
-        return regra.y.modulo > 0 && digitoCalculado(campo, regra.y, regra) == y;
-    }
-    return true;
+    return regra.y.linha == 0 || digitoCalculado(campo, regra.y, regra) == y;
 }

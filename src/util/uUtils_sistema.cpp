@@ -69,17 +69,6 @@ bool ehProgramaDe(const QString& programa, const QString& procurado) {
     return p == procurado || QFileInfo(p).fileName() == procurado;
 }
 
-// Replaces `destino` with a copy of `origem`.
-void copiarSobre(const QString& origem, const QString& destino) {
-    QFile::remove(destino);
-    QFile arquivo(origem);
-    if (!arquivo.copy(destino)) {
-        throw platform::Error(
-            QStringLiteral("Não foi possível copiar o arquivo \"%1\" para \"%2\": %3")
-                .arg(origem, destino, arquivo.errorString()));
-    }
-}
-
 QByteArray lerTudo(const QString& caminho) {
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly)) {
@@ -117,19 +106,6 @@ QByteArray linhasComCrLf(const QByteArray& texto) {
     }
     return resultado;
 }
-
-// Removes the work file however the check ends; declared after the progress window's guard, so
-// the file is gone before the window closes.
-class RemoveAoFim {
-public:
-    explicit RemoveAoFim(QString arquivo) : m_arquivo(std::move(arquivo)) {}
-    ~RemoveAoFim() { QFile::remove(m_arquivo); }
-    RemoveAoFim(const RemoveAoFim&) = delete;
-    RemoveAoFim& operator=(const RemoveAoFim&) = delete;
-
-private:
-    QString m_arquivo;
-};
 
 // The busy cursor for the life of a scope.
 class CursorOcupado {
@@ -294,23 +270,21 @@ QString TdmUtils::verificaXmlCdata(const QString& APathXML, const QString& AFile
     progressbar(pbInicia, QStringLiteral("Iniciando Análise do Arquivo XML..."),
                 QStringLiteral("Copy"), 0, 0, 100, 0);
     const FechaProgresso fechar(*this);
-    const QString nome = extractFileNameFromPath(AFileXML);
-    const QString trabalho = platform::joinPath(APathXML, nome + QStringLiteral(".txt"));
-    const RemoveAoFim remover(trabalho);
     const auto passo = [&](int pausa, int posicao) {
         relogio.sleep(pausa);
         progressbar(pbProgrs, {}, {}, posicao, 0, 0);
     };
+    // The text is worked on in memory, not in a work file <name>.txt beside the XML: that name
+    // may belong to a file of the user's, or be the XML itself, and would be overwritten and
+    // deleted. Bytes, not characters, so that any ASCII-based encoding comes through unchanged.
+    const QString nome = extractFileNameFromPath(AFileXML);
     passo(1000, 25);
-
-    copiarSobre(platform::joinPath(APathXML, AFileXML), trabalho);
+    QByteArray texto = lerTudo(platform::joinPath(APathXML, AFileXML));
     passo(1000, 50);
 
-    QByteArray texto = lerTudo(trabalho);
     const QByteArray abre = "<![CDATA[";
     if (!texto.contains(abre)) {
         passo(500, 75);
-        QFile::remove(trabalho);
         relogio.sleep(500);
         return {};
     }
@@ -318,11 +292,11 @@ QString TdmUtils::verificaXmlCdata(const QString& APathXML, const QString& AFile
     passo(500, 62);
     texto.replace("]]>", QByteArray());
     passo(500, 75);
-    gravarTudo(trabalho, linhasComCrLf(texto));
+    texto = linhasComCrLf(texto);
     passo(500, 88);
     const QString copia =
         platform::joinPath(APathXML, QStringLiteral("bkp") + nome + QStringLiteral(".xml"));
-    copiarSobre(trabalho, copia);
+    gravarTudo(copia, texto);
     passo(500, 99);
     return copia;
 }

@@ -387,6 +387,7 @@ private Q_SLOTS:
         const QByteArray original = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n"
                                     "<a><![CDATA[x & \xe7 y]]></a>\r\n<b>1</b>";
         gravar(dir + QStringLiteral("nota.xml"), original);
+        gravar(dir + QStringLiteral("nota.txt"), "the user's notes");
         ModuloGravado m;
 
         const QString copia = m.utils.verificaXmlCdata(dir, QStringLiteral("nota.xml"));
@@ -395,7 +396,10 @@ private Q_SLOTS:
         QCOMPARE(ler(copia), QByteArray("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\r\n"
                                         "<a>x & \xe7 y</a>\r\n<b>1</b>\r\n"));
         QCOMPARE(ler(dir + QStringLiteral("nota.xml")), original);
-        QVERIFY(!QFileInfo::exists(dir + QStringLiteral("nota.txt")));
+        QCOMPARE(ler(dir + QStringLiteral("nota.txt")), QByteArray("the user's notes"));
+        QCOMPARE(QDir(dir).entryList(QDir::Files),
+                 QStringList({QStringLiteral("bkpnota.xml"), QStringLiteral("nota.txt"),
+                              QStringLiteral("nota.xml")}));
         QCOMPARE(m.relogio.sleeps(), QList<int>({1000, 1000, 500, 500, 500, 500}));
         QCOMPARE(m.presenter.progresso.size(), 8);
         const auto& inicio = m.presenter.progresso.first();
@@ -422,6 +426,18 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList({QStringLiteral("nota.xml")}));
         QCOMPARE(m.relogio.sleeps(), QList<int>({1000, 1000, 500, 500}));
         QCOMPARE(m.presenter.progresso.last().acao, pbFim);
+    }
+
+    void xmlComNomeDeTexto() {
+        QTemporaryDir pasta;
+        const QString dir = pasta.path() + QLatin1Char('/');
+        gravar(dir + QStringLiteral("nota.txt"), "<a><![CDATA[1]]></a>");
+        ModuloGravado m;
+
+        QCOMPARE(m.utils.verificaXmlCdata(dir, QStringLiteral("nota.txt")),
+                 dir + QStringLiteral("bkpnota.xml"));
+        QCOMPARE(ler(dir + QStringLiteral("nota.txt")), QByteArray("<a><![CDATA[1]]></a>"));
+        QCOMPARE(ler(dir + QStringLiteral("bkpnota.xml")), QByteArray("<a>1</a>\r\n"));
     }
 
     void xmlQueNaoExiste() {
