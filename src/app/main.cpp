@@ -10,6 +10,9 @@
 #include "util/uUtils.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <cstdio>
+#include <cstring>
 
 // Start-up. The window is shown only once every module exists, because its first show loads
 // the monitor state through them. The window and each module receive the modules they use when
@@ -17,11 +20,21 @@
 // module is built on it), then dmMonitor, DM, dmEmail and dmForms in that order, and the window
 // last.
 int main(int argc, char* argv[]) {
+    // The window takes no arguments; --version alone is answered before Qt looks for a display,
+    // so a technician can check an installation from an SSH session.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("TolvMonitor %s\n", TOLV_VERSAO);
+        return 0;
+    }
     // libcurl is set up once, before any thread or transfer exists.
     net::inicializarCurl();
     QApplication aplicacao(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TolvMonitor"));
     QApplication::setApplicationVersion(TdmUtils::getAppVersionStr());
+    // The desktop entry and the icon the package installs; the entry's name lets a Wayland or
+    // X11 task bar match the window to them.
+    QGuiApplication::setDesktopFileName(QStringLiteral("tolvmonitor"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("tolvmonitor")));
     app::familiaDaFonte();
 
     TdmUtils utils;

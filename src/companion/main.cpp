@@ -2,6 +2,7 @@
 //   TolvarenaSVC /install [/silent]    registers the service MonTolvarenaSVC, stopped
 //   TolvarenaSVC /uninstall [/silent]  stops and removes it
 //   TolvarenaSVC /run                  is the service (what the service manager runs)
+//   TolvarenaSVC --version             prints the program's version
 // Exit code 0 on success; otherwise a message on stderr and a non-zero code.
 
 #include "ServicoCompanheiro.h"
@@ -12,11 +13,13 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 int uso() {
-    fprintf(stderr, "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | /run\n");
+    fprintf(stderr,
+            "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | /run | --version\n");
     return 2;
 }
 
@@ -45,6 +48,10 @@ int registrar(bool instalar, bool silencioso) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("TolvarenaSVC %s\n", TOLV_VERSAO);
+        return 0;
+    }
     QCoreApplication app(argc, argv);
     QSet<QString> chaves;
     for (const QString& argumento : app.arguments().mid(1)) {

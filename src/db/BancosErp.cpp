@@ -1,10 +1,6 @@
 #include "db/BancosErp.h"
 
-#include "db/Conexao.h"
-#include "platform/Error.h"
-
-#include <QSqlError>
-#include <QSqlQuery>
+#include "db/Consulta.h"
 
 namespace db {
 
@@ -13,11 +9,7 @@ bool ehBancoErp(const QString& nome) {
 }
 
 QStringList listarBancos(QSqlDatabase& conexao) {
-    exigirAberta(conexao);
-    QSqlQuery qryAux(conexao);
-    if (!qryAux.exec(QStringLiteral("SHOW DATABASES"))) {
-        throw platform::Error(textoErro(qryAux.lastError()));
-    }
+    QSqlQuery qryAux = executar(conexao, QStringLiteral("SHOW DATABASES"));
     QStringList nomes;
     while (qryAux.next()) {
         nomes << qryAux.value(QStringLiteral("Database")).toString();
@@ -33,10 +25,8 @@ QStringList bancosErp(QSqlDatabase& conexao) {
 
 IdentidadeErp lerIdentidade(QSqlDatabase& conexao) {
     // No filter and no order: the installation's identity is whatever row the server gives first.
-    QSqlQuery qryDollar(conexao);
-    if (!qryDollar.exec(QStringLiteral("select\n  HANDLE,\n  NOMEEMPRESARIO\nfrom tabdollar"))) {
-        throw platform::Error(textoErro(qryDollar.lastError()));
-    }
+    QSqlQuery qryDollar =
+        executar(conexao, QStringLiteral("select\n  HANDLE,\n  NOMEEMPRESARIO\nfrom tabdollar"));
     IdentidadeErp identidade;
     if (qryDollar.next()) {
         identidade.handle = qryDollar.value(0).toInt();

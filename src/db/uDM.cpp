@@ -1,6 +1,7 @@
 #include "db/uDM.h"
 
 #include "db/Conexao.h"
+#include "db/Consulta.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "settings/Instalacao.h"
@@ -24,22 +25,9 @@ QString colunaValida(const QString& AField) {
     return AField;
 }
 
-void preparar(const QSqlDatabase& conexao, QSqlQuery& query, const QString& texto) {
-    db::exigirAberta(conexao);
-    if (!query.prepare(texto)) {
-        throw platform::Error(db::textoErro(query.lastError()));
-    }
-}
-
 // The ERP's texts are never NULL: an unset argument is stored as an empty text.
 QString textoDe(const QString& valor) {
     return valor.isNull() ? QString(QLatin1String("")) : valor;
-}
-
-void executar(QSqlQuery& query) {
-    if (!query.exec()) {
-        throw platform::Error(db::textoErro(query.lastError()));
-    }
 }
 
 QTime horaDe(const QVariant& valor) {
@@ -85,12 +73,10 @@ void TDM::abrirConexaoPrincipal() {
 }
 
 QVariant TDM::lerCampo(const QString& tabela, const QString& AField, qint32 codigo) const {
-    QSqlQuery query(FDConnection);
-    preparar(FDConnection, query,
-             QStringLiteral("select `%1` from %2 where CODIGO = :vp1")
-                 .arg(colunaValida(AField), tabela));
-    query.bindValue(QStringLiteral(":vp1"), codigo);
-    executar(query);
+    QSqlQuery query = db::executar(
+        FDConnection,
+        QStringLiteral("select `%1` from %2 where CODIGO = :vp1").arg(colunaValida(AField), tabela),
+        {{QStringLiteral(":vp1"), codigo}});
     return query.next() ? query.value(0) : QVariant();
 }
 
@@ -119,20 +105,16 @@ QString TDM::tabSenhaString(const QString& AField) const {
 }
 
 bool TDM::possuiMultiEmpresa() const {
-    QSqlQuery query(FDConnection);
-    preparar(FDConnection, query, QStringLiteral("select CODIGO from tabdollar"));
-    executar(query);
+    QSqlQuery query = db::executar(FDConnection, QStringLiteral("select CODIGO from tabdollar"));
     return query.next() && query.next();
 }
 
 void TDM::logDeUsuario(const QString& AFormulario, int ANumOper, const QString& AOperacao,
                        const QString& AAcao, const QString& ADescricao,
                        const QString& AObservacao) const {
-    QSqlQuery qryAux(FDConnection);
-    preparar(FDConnection, qryAux,
-             QStringLiteral("select USUARIO from tabsenha where CODIGO = :vp1"));
-    qryAux.bindValue(QStringLiteral(":vp1"), gCodUsuario);
-    executar(qryAux);
+    QSqlQuery qryAux = db::executar(
+        FDConnection, QStringLiteral("select USUARIO from tabsenha where CODIGO = :vp1"),
+        {{QStringLiteral(":vp1"), gCodUsuario}});
     if (!qryAux.next()) {
         m_utils.exibeMsg(QStringLiteral("Usuário não encontrado para Registro no Log"),
                          QStringLiteral("Atenção"), false);
@@ -146,18 +128,36 @@ void TDM::logDeUsuario(const QString& AFormulario, int ANumOper, const QString& 
     }
     qryAux.finish();
 
-    preparar(FDConnection, qryAux,
-             QStringLiteral("insert into tablog(CODUSUARIO,NOMEUSUARIO,DATALOG,HORALOG,"
-                            "FORMULARIO,NUMOPER,OPERACAO,ACAO,DESCRICAO_OPERACAO,OBSERVACAO)\n"
-                            "values (:vp1,:vp2,current_date(),current_time(),:vp3,:vp4,:vp5,"
-                            ":vp6,:vp7,:vp8)"));
-    qryAux.bindValue(QStringLiteral(":vp1"), gCodUsuario);
-    qryAux.bindValue(QStringLiteral(":vp2"), usuario);
-    qryAux.bindValue(QStringLiteral(":vp3"), textoDe(AFormulario));
-    qryAux.bindValue(QStringLiteral(":vp4"), ANumOper);
-    qryAux.bindValue(QStringLiteral(":vp5"), textoDe(AOperacao));
-    qryAux.bindValue(QStringLiteral(":vp6"), textoDe(AAcao));
-    qryAux.bindValue(QStringLiteral(":vp7"), textoDe(ADescricao));
-    qryAux.bindValue(QStringLiteral(":vp8"), textoDe(AObservacao));
-    executar(qryAux);
+    db::executar(FDConnection,
+                 QStringLiteral("insert into tablog(CODUSUARIO,NOMEUSUARIO,DATALOG,HORALOG,"
+                                "FORMULARIO,NUMOPER,OPERACAO,ACAO,DESCRICAO_OPERACAO,OBSERVACAO)\n"
+                                "values (:vp1,:vp2,current_date(),current_time(),:vp3,:vp4,:vp5,"
+                                ":vp6,:vp7,:vp8)"),
+                 {{QStringLiteral(":vp1"), gCodUsuario},
+                  {QStringLiteral(":vp2"), usuario},
+                  {QStringLiteral(":vp3"), textoDe(AFormulario)},
+                  {QStringLiteral(":vp4"), ANumOper},
+                  {QStringLiteral(":vp5"), textoDe(AOperacao)},
+                  {QStringLiteral(":vp6"), textoDe(AAcao)},
+                  {QStringLiteral(":vp7"), textoDe(ADescricao)},
+                  {QStringLiteral(":vp8"), textoDe(AObservacao)}});
+}
+
+QString TDM::emailFornecedor(qint32 ACodFor) const {
+    QSqlQuery query = db::executar(
+        FDConnection, QStringLiteral("select EMAIL from tabfornecedores where CODFOR = :vp"),
+        {{QStringLiteral(":vp"), ACodFor}});
+    return query.next() ? query.value(0).toString() : QString();
+}
+
+void TDM::gravarEmailCliente(qint32 ACodCli, const QString& AEmail) const {
+    db::executar(FDConnection,
+                 QStringLiteral("update tabclientes set EMAIL = :Email where CODCLI = :Cod"),
+                 {{QStringLiteral(":Email"), AEmail}, {QStringLiteral(":Cod"), ACodCli}});
+}
+
+void TDM::gravarEmailFornecedor(qint32 ACodFor, const QString& AEmail) const {
+    db::executar(FDConnection,
+                 QStringLiteral("update tabfornecedores set EMAIL = :Email where CODFOR = :Cod"),
+                 {{QStringLiteral(":Email"), AEmail}, {QStringLiteral(":Cod"), ACodFor}});
 }

@@ -58,6 +58,12 @@ public:
                       const QString& AAcao, const QString& ADescricao,
                       const QString& AObservacao) const;
 
+    // The supplier's e-mail address (tabfornecedores.EMAIL), empty when there is none, and the
+    // stores of a client's (tabclientes) or supplier's address; for the recipient dialog.
+    QString emailFornecedor(qint32 ACodFor) const;
+    void gravarEmailCliente(qint32 ACodCli, const QString& AEmail) const;
+    void gravarEmailFornecedor(qint32 ACodFor, const QString& AEmail) const;
+
 private:
     QVariant lerCampo(const QString& tabela, const QString& AField, qint32 codigo) const;
 

@@ -1,7 +1,6 @@
 #include "mail/fOpcEmail.h"
 
 #include "db/uDM.h"
-#include "mail/Consulta.h"
 #include "platform/Error.h"
 #include "util/uUtils.h"
 
@@ -111,24 +110,14 @@ void TfrmOpcEmail::showEvent(QShowEvent* evento) {
         if (tag == 1) {
             lblInfo->setText(QStringLiteral("Informe o E-mail do Cliente:"));
         } else if (tag == 2) {
-            comErroExibido(m_utils, [this] {
-                QSqlQuery qry = mail::executar(
-                    m_dm.FDConnection,
-                    QStringLiteral("select EMAIL from tabfornecedores where CODFOR = :vp"),
-                    {{QStringLiteral(":vp"), gIntAux}});
-                if (qry.next() && !qry.value(0).toString().isEmpty()) {
-                    edtEmail->setText(qry.value(0).toString());
-                }
-            });
+            comErroExibido(m_utils, [this] { edtEmail->setText(m_dm.emailFornecedor(gIntAux)); });
             lblInfo->setText(QStringLiteral("Informe o E-mail do Fornecedor:"));
         }
     } else {
         comErroExibido(m_utils, [this] {
-            QSqlQuery qry = mail::executar(
-                m_dm.FDConnection, QStringLiteral("select EMAIL from tabsenha where CODIGO = :vp"),
-                {{QStringLiteral(":vp"), m_dm.gCodUsuario}});
-            if (qry.next() && !qry.value(0).toString().isEmpty()) {
-                edtEmailCC->setText(qry.value(0).toString());
+            const QString doUsuario = m_dm.tabSenhaString(QStringLiteral("EMAIL"));
+            if (!doUsuario.isEmpty()) {
+                edtEmailCC->setText(doUsuario);
             }
         });
     }
@@ -189,18 +178,10 @@ void TfrmOpcEmail::btnOKClick() {
     if (tag > 0 && !texto.trimmed().isEmpty()) {
         gravado = false;
         comErroExibido(m_utils, [this, &texto, &gravado] {
-            const QList<QPair<QString, QVariant>> valores{{QStringLiteral(":Email"), texto},
-                                                          {QStringLiteral(":Cod"), gIntAux}};
             if (tag == 1 && gIntAux > 1) {
-                mail::executar(
-                    m_dm.FDConnection,
-                    QStringLiteral("update tabclientes set EMAIL = :Email where CODCLI = :Cod"),
-                    valores);
+                m_dm.gravarEmailCliente(gIntAux, texto);
             } else if (tag == 2 && gIntAux > 0) {
-                mail::executar(
-                    m_dm.FDConnection,
-                    QStringLiteral("update tabfornecedores set EMAIL = :Email where CODFOR = :Cod"),
-                    valores);
+                m_dm.gravarEmailFornecedor(gIntAux, texto);
             }
             gravado = true;
         });

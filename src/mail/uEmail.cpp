@@ -1,7 +1,7 @@
 #include "mail/uEmail.h"
 
+#include "db/Consulta.h"
 #include "db/uDM.h"
-#include "mail/Consulta.h"
 #include "mail/MimeMessage.h"
 #include "mail/SmtpClient.h"
 #include "platform/Clock.h"
@@ -209,7 +209,7 @@ QString TdmEmail::assinaturaTexto(qint32 ACodUsuario) const {
     }
     QString assinatura = m_dm->tabSenhaString(QStringLiteral("ASSINATURA_EMAIL"));
     if (ACodUsuario != 0) {
-        QSqlQuery qryAux = mail::executar(
+        QSqlQuery qryAux = db::executar(
             m_dm->FDConnection,
             QStringLiteral("select ASSINATURA_EMAIL from tabsenha where CODIGO = :Cod"),
             {{QStringLiteral(":Cod"), ACodUsuario}});
@@ -228,7 +228,7 @@ QString TdmEmail::assinaturaImagem(qint32 ACodUsuario) const {
     if (ACodUsuario == 0) {
         return m_dm->tabSenhaString(QStringLiteral("ASSINATURA_EMAIL_IMG"));
     }
-    QSqlQuery qryAux = mail::executar(
+    QSqlQuery qryAux = db::executar(
         m_dm->FDConnection,
         QStringLiteral("select ASSINATURA_EMAIL_IMG from tabsenha where CODIGO = :Cod"),
         {{QStringLiteral(":Cod"), ACodUsuario}});

@@ -1,7 +1,7 @@
 // The ERP's document e-mail: a sale or quotation proposal sent from the logged-in user's own
 // mail account, and the checks of that account.
+#include "db/Consulta.h"
 #include "db/uDM.h"
-#include "mail/Consulta.h"
 #include "mail/uEmail.h"
 #include "mail/uForms.h"
 #include "platform/Error.h"
@@ -57,7 +57,7 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
         copias = copias.isEmpty() ? endereco : copias + QLatin1Char(';') + endereco;
     };
 
-    QSqlQuery qryAux = mail::executar(
+    QSqlQuery qryAux = db::executar(
         erp.FDConnection,
         QStringLiteral("select UTILIZA_ENVIAR_EMAIL_PARA_PROPRIA_EMPRESA, EMAIL from tabdollar "
                        "where CODIGO = :vp1"),
@@ -67,11 +67,7 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
     }
 
     if (AFornCC && ACodForn > 0) {
-        qryAux =
-            mail::executar(erp.FDConnection,
-                           QStringLiteral("select EMAIL from tabfornecedores where CODFOR = :vp"),
-                           {{QStringLiteral(":vp"), ACodForn}});
-        const QString doFornecedor = qryAux.next() ? qryAux.value(0).toString() : QString();
+        const QString doFornecedor = erp.emailFornecedor(ACodForn);
         if (!doFornecedor.isEmpty()) {
             adicionar(doFornecedor);
         } else {
@@ -80,7 +76,7 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
         }
     }
 
-    qryAux = mail::executar(
+    qryAux = db::executar(
         erp.FDConnection,
         QStringLiteral("select HOST, USUARIO_EMAIL, SENHA_EMAIL, EMAIL, NOMEEXIB, EMAIL_PROTOCOLO, "
                        "PORTA, REQUER_AUTENTICACAO from tabsenha where CODIGO = :vp"),
@@ -111,15 +107,15 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
 
     if (enviado && AAtualizaOper && ANumOper > 0) {
         if (ATipoOper == 1) {
-            mail::executar(erp.FDConnection,
-                           QStringLiteral("update tabvendas set ULT_DATA_ENVIOEMAIL_PROPOSTA_VENDA "
-                                          "= current_date() where NUMVENDA = :vp"),
-                           {{QStringLiteral(":vp"), ANumOper}});
+            db::executar(erp.FDConnection,
+                         QStringLiteral("update tabvendas set ULT_DATA_ENVIOEMAIL_PROPOSTA_VENDA "
+                                        "= current_date() where NUMVENDA = :vp"),
+                         {{QStringLiteral(":vp"), ANumOper}});
         } else if (ATipoOper == 2) {
-            mail::executar(erp.FDConnection,
-                           QStringLiteral("update taborca set ULT_DATA_ENVIOEMAIL_PROPOSTA_ORCA = "
-                                          "current_date() where NUMORCA = :vp"),
-                           {{QStringLiteral(":vp"), ANumOper}});
+            db::executar(erp.FDConnection,
+                         QStringLiteral("update taborca set ULT_DATA_ENVIOEMAIL_PROPOSTA_ORCA = "
+                                        "current_date() where NUMORCA = :vp"),
+                         {{QStringLiteral(":vp"), ANumOper}});
         }
     }
     // The account was complete: the user has seen how the sending went.
@@ -128,7 +124,7 @@ bool TdmEmail::enviarPropostaEmailVendaOrca(const QString& AAnexoRelatorio,
 
 bool TdmEmail::validaEmailUsuario() {
     TDM& erp = dm();
-    QSqlQuery qryAux = mail::executar(
+    QSqlQuery qryAux = db::executar(
         erp.FDConnection,
         QStringLiteral("select NOMEEXIB, USUARIO_EMAIL, EMAIL, SENHA_EMAIL, PORTA, HOST, "
                        "EMAIL_PROTOCOLO from tabsenha where CODIGO = :vp1"),

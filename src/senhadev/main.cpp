@@ -9,7 +9,7 @@
 namespace {
 
 const char kUso[] =
-    "Uso: TolvSenhaDev\n"
+    "Uso: TolvSenhaDev [--version]\n"
     "Lê a senha dos desenvolvedores da entrada padrão (num terminal, duas vezes e sem mostrá-la)\n"
     "e grava o seu resumo PBKDF2 em <raiz>/TolvMonitor.ini, seção [DESENVOLVEDOR], chave\n"
     "SENHAHASH. A raiz é $TOLVARENA_ROOT, ou /opt/tolvarena. Maiúsculas e minúsculas não se\n"
@@ -20,6 +20,10 @@ const char kUso[] =
 int main(int argc, char* argv[]) {
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUso, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("TolvSenhaDev %s\n", TOLV_VERSAO);
         return 0;
     }
     if (argc != 1) {

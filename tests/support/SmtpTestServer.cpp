@@ -75,9 +75,7 @@ QList<QJsonObject> mensagensRecebidas(const QString& destinatario) {
         const QString eml = pasta.filePath(nome.chopped(5) + QStringLiteral(".eml"));
         QProcess leitor;
         leitor.start(QStringLiteral("/usr/bin/python3"),
-                     {QFileInfo(QStringLiteral(__FILE__)).absolutePath() +
-                          QStringLiteral("/ler_mensagem.py"),
-                      eml});
+                     {QStringLiteral(TOLV_TEST_SUPPORT_DIR "/ler_mensagem.py"), eml});
         if (!leitor.waitForFinished(60000) || leitor.exitCode() != 0) {
             throw platform::Error(QStringLiteral("ler_mensagem.py failed on ") + eml + ": " +
                                   QString::fromUtf8(leitor.readAllStandardError()));
