@@ -46,8 +46,8 @@ struct Regra {
     Aplica aplica;
     int tamanho; // for Aplica::Tamanho
     int len;     // 0: no rule
-    // Position specs from left to right, separated by blanks; "× n" repeats the spec before it
-    // for n positions in all.
+    // What each position may hold, from left to right, separated by blanks; "× n" repeats the
+    // item before it for n positions in all.
     const char16_t* mascara;
     Digito x;
     Digito y;
@@ -145,7 +145,7 @@ struct Calculo {
 
 struct RegraCarregada {
     int len = 0;
-    QStringList specs; // one per character of the number
+    QStringList posicoes; // what each character of the number may hold
     Calculo x{QStringLiteral("E"), 11, 1};
     Calculo y{QString(), 0, 0};
     int digito10 = 0;
@@ -153,20 +153,20 @@ struct RegraCarregada {
 };
 
 QStringList expandirMascara(const char16_t* mascara) {
-    QStringList specs;
+    QStringList posicoes;
     const QStringList itens =
         QString::fromUtf16(mascara).split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (qsizetype i = 0; i < itens.size(); ++i) {
-        if (itens.at(i) == QStringLiteral("×") && i + 1 < itens.size() && !specs.isEmpty()) {
+        if (itens.at(i) == QStringLiteral("×") && i + 1 < itens.size() && !posicoes.isEmpty()) {
             const int vezes = itens.at(++i).toInt();
             for (int n = 1; n < vezes; ++n) {
-                specs << specs.back();
+                posicoes << posicoes.back();
             }
         } else {
-            specs << itens.at(i);
+            posicoes << itens.at(i);
         }
     }
-    return specs;
+    return posicoes;
 }
 
 bool aplica(const Regra& r, const QString& numero) {
@@ -186,7 +186,7 @@ RegraCarregada carregar(const QString& uf, const QString& numero) {
     for (const Regra& r : kRegras) {
         if (uf == QLatin1String(r.uf) && aplica(r, numero)) {
             carregada.len = r.len;
-            carregada.specs = expandirMascara(r.mascara);
+            carregada.posicoes = expandirMascara(r.mascara);
             carregada.x = {QString::fromLatin1(r.x.rotina), r.x.modulo, r.x.linha};
             carregada.y = {QString::fromLatin1(r.y.rotina), r.y.modulo, r.y.linha};
             carregada.digito10 = r.digito10;
@@ -229,22 +229,23 @@ bool ehDigito(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-// Whether a character fits its position spec; an empty spec is a position left of the number.
-bool confere(QChar c, const QString& spec) {
-    if (spec.isEmpty()) {
+// Whether a character fits what its position may hold; an empty item is a position left of the
+// number.
+bool confere(QChar c, const QString& item) {
+    if (item.isEmpty()) {
         return c == QLatin1Char(' ');
     }
-    if (spec == QLatin1String("DVX") || spec == QLatin1String("DVY") ||
-        spec == QLatin1String("0-9")) {
+    if (item == QLatin1String("DVX") || item == QLatin1String("DVY") ||
+        item == QLatin1String("0-9")) {
         return ehDigito(c);
     }
-    if (spec.contains(QLatin1Char(','))) {
-        return spec.contains(c);
+    if (item.contains(QLatin1Char(','))) {
+        return item.contains(c);
     }
-    if (spec.contains(QLatin1Char('-')) && spec.size() >= 3) {
-        return c >= spec.at(0) && c <= spec.at(2);
+    if (item.contains(QLatin1Char('-')) && item.size() >= 3) {
+        return c >= item.at(0) && c <= item.at(2);
     }
-    return spec == QString(c);
+    return item == QString(c);
 }
 
 int digitoCalculado(const QString& campo, const Calculo& calculo, const RegraCarregada& regra) {
@@ -301,7 +302,7 @@ bool TdmUtils::validaIE(const QString& AInscEst, const QString& AUf) {
 
     RegraCarregada regra = carregar(AUf, numero);
     numero = insereCaracter(QStringLiteral("E"), QStringLiteral("0"), numero, regra.len);
-    if (regra.len == 0 || numero.size() != regra.len || regra.specs.size() != regra.len) {
+    if (regra.len == 0 || numero.size() != regra.len || regra.posicoes.size() != regra.len) {
         return false;
     }
     ajustar(regra, AUf, numero);
@@ -311,14 +312,14 @@ bool TdmUtils::validaIE(const QString& AInscEst, const QString& AUf) {
     int y = -1;
     const qsizetype inicio = kCampo - regra.len;
     for (int i = 0; i < kCampo; ++i) {
-        const QString spec = i < inicio ? QString() : regra.specs.at(i - inicio);
+        const QString item = i < inicio ? QString() : regra.posicoes.at(i - inicio);
         const QChar c = campo.at(i);
-        if (!confere(c, spec)) {
+        if (!confere(c, item)) {
             return false;
         }
-        if (spec == QLatin1String("DVX")) {
+        if (item == QLatin1String("DVX")) {
             x = c.digitValue();
-        } else if (spec == QLatin1String("DVY")) {
+        } else if (item == QLatin1String("DVY")) {
             y = c.digitValue();
         }
     }
