@@ -2,11 +2,13 @@
 
 #include "app/Fonte.h"
 #include "app/Launcher.h"
+#include "dialogs/ErroExibido.h"
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "service/uThreadServico.h"
+#include "settings/fMonitorConfiguracao.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -20,6 +22,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -233,6 +236,18 @@ void TfrmTolvMonitor::criarControles() {
     fluxo(btnDesinstalar, &TfrmTolvMonitor::btnDesinstalarClick);
     fluxo(btnAtivar, &TfrmTolvMonitor::btnAtivarClick);
     fluxo(btnParar, &TfrmTolvMonitor::btnPararClick);
+    // Under the flow lock as a whole: a reinstall must not start while another flow runs, and
+    // one refused after the settings were saved would leave the service on the old ones.
+    connect(btnConfiguracoes, &QToolButton::clicked, this,
+            [this] { executarFluxo([this] { btnConfiguracoesClick(); }); });
+    // Not built yet: a click that did nothing could pass for a backup that ran.
+    for (QPushButton* aindaNao : {btnProcessar, btnEnviaFTP}) {
+        connect(aindaNao, &QPushButton::clicked, this, [this, aindaNao] {
+            m_utils.exibeMsg(aindaNao->text() +
+                                 QStringLiteral(" ainda não está disponível nesta versão."),
+                             QStringLiteral("Atenção"), false);
+        });
+    }
     connect(btnChamarService, &QPushButton::clicked, this,
             [this] { executarProtegido([this] { btnChamarServiceClick(); }); });
     connect(btnAbriLog, &QPushButton::clicked, this,
@@ -531,6 +546,22 @@ void TfrmTolvMonitor::btnPararClick() {
     exibirStatus(0, {});
 }
 
+void TfrmTolvMonitor::btnConfiguracoesClick() {
+    int resultado = ui::mrCancel;
+    {
+        TfrmMonitorConfiguracao dialogo(m_monitor, m_utils);
+        frmMonitorConfiguracao = &dialogo;
+        const auto limpar = qScopeGuard([] { frmMonitorConfiguracao = nullptr; });
+        resultado = dialogo.exec();
+    }
+    if (resultado != ui::mrOk) {
+        return;
+    }
+    // Called directly, not clicked: the dialog reinstalls whatever the buttons allow.
+    btnDesinstalarClick();
+    btnInstalarClick();
+}
+
 void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                                  const QString& motivo) {
     platform::Clock& relogio = platform::clock();
@@ -557,11 +588,7 @@ void TfrmTolvMonitor::logMonitor(const QString& acao, const QString& descricao,
 }
 
 void TfrmTolvMonitor::executarProtegido(const std::function<void()>& acao) {
-    try {
-        acao();
-    } catch (const std::exception& e) {
-        m_utils.exibeMsg(platform::mensagemDe(e), QGuiApplication::applicationDisplayName(), false);
-    }
+    ui::comErroExibido(m_utils, acao);
 }
 
 void TfrmTolvMonitor::executarFluxo(const std::function<void()>& fluxo) {

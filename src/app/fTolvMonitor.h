@@ -56,6 +56,9 @@ public:
     void btnDesinstalarClick();
     void btnAtivarClick();
     void btnPararClick();
+    // Opens the settings dialog; after a save the companion service is uninstalled and
+    // installed again, so that it starts with the new settings.
+    void btnConfiguracoesClick();
     void btnChamarServiceClick();
     void btnAbriLogClick();
 

@@ -1,18 +1,11 @@
 #include "mail/SmtpClient.h"
 
-#include <curl/curl.h>
+#include "mail/Curl.h"
+
 #include <exception>
 #include <memory>
 
 namespace net {
-
-void inicializarCurl() {
-    const CURLcode codigo = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (codigo != CURLE_OK) {
-        throw platform::Error(QStringLiteral("Falha ao iniciar a biblioteca de rede: ") +
-                              QString::fromUtf8(curl_easy_strerror(codigo)));
-    }
-}
 
 namespace {
 
@@ -25,14 +18,6 @@ struct Sessao {
     QString erroDeLeitura; // the message source's failure, when it aborted the sending
     MessageSource* fonte = nullptr;
 };
-
-QByteArray semFimDeLinha(const char* dados, std::size_t tamanho) {
-    QByteArray linha(dados, static_cast<qsizetype>(tamanho));
-    while (linha.endsWith('\n') || linha.endsWith('\r')) {
-        linha.chop(1);
-    }
-    return linha;
-}
 
 int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* usuario) {
     auto* sessao = static_cast<Sessao*>(usuario);
@@ -65,63 +50,26 @@ std::size_t ler(char* destino, std::size_t tamanho, std::size_t n, void* usuario
     }
 }
 
-struct LiberaEasy {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct LiberaLista {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-
 QString resumoDoErro(CURLcode codigo, const SmtpSettings& cfg) {
-    const QString servidor = cfg.host + QLatin1Char(':') + QString::number(cfg.port & 0xFFFF);
-    switch (codigo) {
-    case CURLE_COULDNT_RESOLVE_HOST:
-        return QStringLiteral("Servidor SMTP %1 não encontrado.").arg(cfg.host);
-    case CURLE_COULDNT_CONNECT:
-        return QStringLiteral("Não foi possível conectar ao servidor SMTP %1.").arg(servidor);
-    case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("O servidor SMTP %1 não respondeu a tempo.").arg(servidor);
-    case CURLE_PEER_FAILED_VERIFICATION:
-        return QStringLiteral("O certificado do servidor SMTP %1 não pôde ser verificado.")
-            .arg(servidor);
-    case CURLE_SSL_CACERT_BADFILE:
-        return QStringLiteral("O arquivo de certificados %1 não pôde ser lido.").arg(cfg.caFile);
-    case CURLE_SSL_CONNECT_ERROR:
-        return QStringLiteral("Falha ao estabelecer a conexão segura (TLS) com %1.").arg(servidor);
-    case CURLE_USE_SSL_FAILED:
-        return QStringLiteral("O servidor SMTP %1 não oferece conexão segura (STARTTLS).")
-            .arg(servidor);
-    case CURLE_LOGIN_DENIED:
-        return QStringLiteral("Usuário ou senha recusados pelo servidor SMTP.");
-    default:
-        return {};
+    if (codigo == CURLE_USE_SSL_FAILED) {
+        return QStringLiteral("O servidor SMTP %1:%2 não oferece conexão segura (STARTTLS).")
+            .arg(cfg.host)
+            .arg(cfg.port & 0xFFFF);
     }
+    return net::resumoDoErro(codigo, QStringLiteral("SMTP"), cfg.host, cfg.port, cfg.caFile);
 }
 
-// The reason in words, with libcurl's own text and the server's refusal, if any, for the expert.
-// libcurl leaves its error buffer empty for some failures (a refused login): the server's reply
-// then is the reason.
 QString descrever(CURLcode codigo, const char* bufferDeErro, const Sessao& sessao,
                   const SmtpSettings& cfg) {
     if (codigo == CURLE_ABORTED_BY_CALLBACK && !sessao.erroDeLeitura.isEmpty()) {
         return sessao.erroDeLeitura;
     }
-    const QByteArray buffer(bufferDeErro);
     QString resumo = resumoDoErro(codigo, cfg);
-    if (codigo == CURLE_SEND_ERROR && buffer.startsWith("RCPT")) {
+    if (codigo == CURLE_SEND_ERROR && QByteArray(bufferDeErro).startsWith("RCPT")) {
         resumo = QStringLiteral("O servidor recusou o destinatário %1.")
                      .arg(QString::fromUtf8(sessao.ultimoDestinatario));
     }
-    QStringList detalhes;
-    detalhes << (buffer.isEmpty() ? QString::fromUtf8(curl_easy_strerror(codigo))
-                                  : QString::fromUtf8(buffer));
-    const QString resposta = QString::fromUtf8(sessao.ultimaResposta);
-    // Greetings and acknowledgements explain nothing; a 4xx or 5xx reply is the server's reason.
-    if (resposta.startsWith(QLatin1Char('4')) || resposta.startsWith(QLatin1Char('5'))) {
-        detalhes << QStringLiteral("resposta do servidor: ") + resposta;
-    }
-    const QString texto = detalhes.join(QStringLiteral("; "));
-    return resumo.isEmpty() ? texto : resumo + QStringLiteral(" (") + texto + QLatin1Char(')');
+    return net::descreverErro(codigo, bufferDeErro, sessao.ultimaResposta, resumo);
 }
 
 SmtpStage etapaDoErro(CURLcode codigo, const Sessao& sessao) {
@@ -152,7 +100,7 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, Messag
         throw SmtpError(SmtpStage::Send, CURLE_SEND_ERROR,
                         QStringLiteral("Nenhum destinatário informado."));
     }
-    std::unique_ptr<CURL, LiberaEasy> curl(curl_easy_init());
+    EasyHandle curl(curl_easy_init());
     if (!curl) {
         throw SmtpError(SmtpStage::Connect, CURLE_FAILED_INIT,
                         QStringLiteral("Falha ao preparar a conexão SMTP."));
@@ -174,14 +122,9 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, Messag
                              ? static_cast<long>(CURLUSESSL_ALL)
                              : static_cast<long>(CURLUSESSL_TRY));
     }
-    curl_easy_setopt(c, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     const QByteArray caFile = cfg.caFile.toLocal8Bit();
-    if (!caFile.isEmpty()) {
-        curl_easy_setopt(c, CURLOPT_CAINFO, caFile.constData());
-    }
-    std::unique_ptr<curl_slist, LiberaLista> desvios;
+    exigirTlsVerificado(c, caFile);
+    ListaCurl desvios;
     for (const QString& regra : cfg.connectTo) {
         desvios.reset(curl_slist_append(desvios.release(), regra.toUtf8().constData()));
     }
@@ -202,7 +145,7 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, Messag
 
     const QByteArray remetente = entreSinais(from);
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, remetente.constData());
-    std::unique_ptr<curl_slist, LiberaLista> destinatarios;
+    ListaCurl destinatarios;
     for (const QString& r : recipients) {
         destinatarios.reset(curl_slist_append(destinatarios.release(), entreSinais(r).constData()));
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "mail/Curl.h" // net::inicializarCurl
 #include "platform/Error.h"
 
 #include <QString>
@@ -9,9 +10,6 @@
 // A thin wrapper of libcurl's SMTP client: one message per call, failures as exceptions with a
 // readable reason, and the stage (connection, login, sending) where the session broke off.
 namespace net {
-
-// Initialises libcurl for the whole program; call once in main before any transfer.
-void inicializarCurl();
 
 enum class SmtpSecurity {
     ImplicitTls,       // encrypted from the first byte (smtps)

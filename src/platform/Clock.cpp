@@ -24,9 +24,15 @@ QDateTime TestClock::now() const {
 }
 
 void TestClock::sleep(int ms) {
-    std::lock_guard lock(m_mutex);
-    m_pausas.append(ms);
-    m_agora = m_agora.addMSecs(ms);
+    {
+        std::lock_guard lock(m_mutex);
+        m_pausas.append(ms);
+        m_agora = m_agora.addMSecs(ms);
+    }
+    // The time jumps, but a thread the pause waits for (a service worker) still needs the
+    // processor to get anywhere: without a real moment here, a 30 s wait on this clock could run
+    // out on a busy machine before the worker started beside it was ever scheduled.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 void TestClock::set(const QDateTime& agora) {

@@ -26,6 +26,8 @@ ConfigInstalacao ConfigInstalacao::ler(const QString& caminho) {
     c.ftpUsuario = valor("FTP", "USUARIO");
     c.ftpSenha = senha::decodificar(valor("FTP", "SENHA"));
     c.ftpPorta = porta(valor("FTP", "PORTA"), c.ftpPorta);
+    c.ftpTls = valor("FTP", "TLS");
+    c.ftpCaArquivo = valor("FTP", "CAFILE");
     c.emailEndereco = valor("EMAIL", "ENDERECO");
     c.emailSenha = senha::decodificar(valor("EMAIL", "SENHA"));
     c.emailHost = valor("EMAIL", "HOST");

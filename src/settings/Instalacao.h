@@ -8,6 +8,8 @@
 //
 //   [BANCO]          SENHA (stored-password form), PORTA (3306), SOCKET (for a local server)
 //   [FTP]            HOST, USUARIO, SENHA (stored form), PORTA (21)     -- the maker's FTP server
+//                    TLS (always, when offered, never; empty: when offered)
+//                    CAFILE (extra CA for FTP servers with a private certificate)
 //   [EMAIL]          ENDERECO, SENHA (stored form), HOST                -- the no-reply account
 //                    SUPORTE (the maker's support mailbox), CAFILE (extra CA for private servers)
 //   [DESENVOLVEDOR]  SENHAHASH (salted PBKDF2 of the developers' password)
@@ -20,6 +22,8 @@ struct ConfigInstalacao {
     QString ftpUsuario;
     QString ftpSenha;
     int ftpPorta = 21;
+    QString ftpTls; // as written; net::ftpTlsDeTexto reads it when a connection is opened
+    QString ftpCaArquivo;
 
     QString emailEndereco;
     QString emailSenha;

@@ -105,7 +105,7 @@ void TdmMonitor::preencherVarGlobais() {
         platform::joinPath(platform::programDir(), QStringLiteral("backup"));
     gBackupDestino = lerOu(kBackup, "DESTINO", pastaPadrao);
     gBackupExterno = lerOu(kBackup, "EXTERNO", pastaPadrao);
-    gCaminhoData = lerOu(kBackup, "DATA", QStringLiteral("/var/lib/mysql"));
+    gCaminhoData = lerOu(kBackup, "DATA", kPastaDataPadrao);
 
     gNomeExib = lerOu(kEmail, "NOMEEXIB", QStringLiteral("Tolvarena"));
     gUsuario = lerOu(kEmail, "USUARIO", instalacao.emailEndereco);
@@ -116,7 +116,8 @@ void TdmMonitor::preencherVarGlobais() {
     }
     gHost = lerOu(kEmail, "HOST", instalacao.emailHost);
     gProtocolo = lerOu(kEmail, "PROTOCOLO", QStringLiteral("sslvSSLv2"));
-    carregarPorta(ler(kEmail, "PORTA"), 587, QStringLiteral("Ler Porta do E-mail"), gPorta);
+    carregarPorta(ler(kEmail, "PORTA"), kPortaEmailPadrao, QStringLiteral("Ler Porta do E-mail"),
+                  gPorta);
     gAutenticacao = ler(kEmail, "AUTENTICACAO") == QLatin1String("1");
     gDestinatario = lerOu(kEmail, "DESTINATARIO", instalacao.emailSuporte);
 
@@ -124,9 +125,13 @@ void TdmMonitor::preencherVarGlobais() {
     gUserNameFTP = ler(kFtp, "USERNAME");
     gHostFTP = ler(kFtp, "HOST");
     gSenhaFTP = descriptografarSenha(ler(kFtp, "CHAVE"));
-    carregarPorta(ler(kFtp, "PORTA"), 60, QStringLiteral("Ler Porta do FTP"), gPortaFTP);
+    // 21, the FTP port: an empty port must not send the client's uploads to a port no FTP server
+    // listens on.
+    carregarPorta(ler(kFtp, "PORTA"), kPortaFtpPadrao, QStringLiteral("Ler Porta do FTP"),
+                  gPortaFTP);
     gPassivoFTP = ler(kFtp, "PASSIVO") == QLatin1String("1");
     gSobrescreverFTP = ler(kFtp, "SOBRESCREVER") == QLatin1String("1");
+    gTlsFTP = ler(kFtp, "TLS");
 }
 
 void TdmMonitor::carregarPorta(const QString& texto, qint32 padrao, const QString& descricao,

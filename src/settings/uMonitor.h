@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reports/FtpClient.h"
 #include "service/TrabalhadoresServico.h"
 #include "settings/Instalacao.h"
 
@@ -47,6 +48,9 @@ public:
     QString gSenhaFTP;
     QString gCaminhoData;
     QString gDataUltAtu;
+    // FTP over TLS for the client's own server ([FTP] TLS: always, when offered, never; empty
+    // means when offered), read by conectarFTP.
+    QString gTlsFTP;
 
     // The installation's settings (TolvMonitor.ini), read again by every load.
     ConfigInstalacao instalacao;
@@ -106,6 +110,24 @@ public:
     // --- backup/ ---
 
     // --- reports/ ---
+    // The one FTP client of the program. Endpoint, account, port, passive mode and TLS are set
+    // anew by every conectarFTP; its time bounds are its own.
+    net::FtpClient idftpAtu;
+    // The monitor's own FTP settings are complete, tested in this order: folder, user, host,
+    // password, and a port above 0.
+    bool ftpConfiguracaoCompleta() const;
+    // Closes the connection left by the previous upload, opens one and changes into the folder;
+    // returns the folder in use. A configurable upload (APermitirConfiguracao) goes to the
+    // monitor's own FTP server and folder when its settings are complete; everything else goes
+    // to the maker's server (TolvMonitor.ini [FTP]), passive, into APastaPadrao. Raises on any
+    // failure. The connection stays open for the upload and until the next call.
+    QString conectarFTP(const QString& APastaPadrao, bool APermitirConfiguracao);
+    // The upload step: APastaLocal/ANomeArquivo stored under the bare name into the folder
+    // conectarFTP changed into, replacing a remote file of that name. Raises on any failure.
+    void enviarArquivoFTP(const QString& APastaLocal, const QString& ANomeArquivo);
+    // Files an uploaded file away into APastaLocal/enviados, replacing an older copy there. The
+    // file operations fail silently: the file then stays where it was.
+    void moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo);
 
     // --- mail/ ---
     // The mail sender alerts go through, set at start-up. Without one an alert uses a sender of
@@ -139,6 +161,13 @@ private:
     // Declared last: destroyed first, it waits for the workers while the rest still exists.
     TrabalhadoresServico m_trabalhadoresServico;
 };
+
+// What an empty setting of the monitor settings file stands for, in the loading and in the settings
+// dialog alike: a dialog that showed another value would store it at the next save.
+constexpr qint32 kPortaEmailPadrao = 587;
+constexpr qint32 kPortaFtpPadrao = 21;
+// The data folder of a Debian MariaDB or MySQL server.
+inline const QString kPastaDataPadrao = QStringLiteral("/var/lib/mysql");
 
 // The companion service every caller asks about.
 inline const QString kServicoMonitor = QStringLiteral("MonTolvarenaSVC");

@@ -4,13 +4,16 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "settings/fMonitorConfiguracao.h"
 #include "settings/uMonitor.h"
 #include "support/TestSupport.h"
+#include "support/Usuario.h"
 #include "util/uUtils.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -34,9 +37,7 @@ struct Cenario {
 
     explicit Cenario(const QByteArray& configuracao = "[GERAL]\r\nULTATU=02/01/2018\r\n") {
         raiz.write(QStringLiteral("TolvarenaMon.ini"), configuracao);
-        // No database answers there: the loading logs its error and the handle stays 0.
-        raiz.write(QStringLiteral("Config.ini"), "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\n");
-        raiz.write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
+        raiz.configureUnreachableDatabase();
         utils.setPresenter(&apresentador);
         janela.setLauncher(&lancador);
     }
@@ -48,6 +49,44 @@ struct Cenario {
                                         chave);
     }
 };
+
+// The status texts in the order the window showed them. exibirStatus lets events through after
+// each text, so a timer that fires at every pass of the event loop sees every one.
+class TextosDeStatus {
+public:
+    explicit TextosDeStatus(const TfrmTolvMonitor& janela) : m_janela(janela) {
+        m_relogio.setInterval(0);
+        QObject::connect(&m_relogio, &QTimer::timeout, [this] { anotar(); });
+        m_relogio.start();
+    }
+    QStringList textos() {
+        anotar();
+        return m_textos;
+    }
+
+private:
+    void anotar() {
+        const QString texto = m_janela.textoStatus();
+        if (m_textos.isEmpty() || m_textos.last() != texto) {
+            m_textos << texto;
+        }
+    }
+
+    const TfrmTolvMonitor& m_janela;
+    QTimer m_relogio;
+    QStringList m_textos;
+};
+
+// `esperados` appear in `textos` in this order, maybe with others between them.
+bool emOrdem(const QStringList& textos, const QStringList& esperados) {
+    qsizetype i = 0;
+    for (const QString& texto : textos) {
+        if (i < esperados.size() && texto == esperados[i]) {
+            ++i;
+        }
+    }
+    return i == esperados.size();
+}
 
 } // namespace
 
@@ -344,22 +383,139 @@ private Q_SLOTS:
         QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
     }
 
+    void aClickDuringAFlowIsIgnored_data() {
+        QTest::addColumn<QString>("segundo");
+        QTest::newRow("Desinstalar") << "btnDesinstalar";
+        QTest::newRow("Configurações") << "btnConfiguracoes";
+    }
     void aClickDuringAFlowIsIgnored() {
+        QFETCH(QString, segundo);
         Cenario c;
         c.servicos.definir(kServicoMonitor, 1);
         c.janela.show();
-        QVERIFY(c.janela.btnDesinstalar->isEnabled());
+        auto* botao = c.janela.findChild<QAbstractButton*>(segundo);
+        QVERIFY(botao != nullptr && botao->isEnabled());
+        // A settings dialog opened by mistake would be saved and reinstall the service.
+        Usuario usuario;
+        usuario.quando<TfrmMonitorConfiguracao>(
+            [](TfrmMonitorConfiguracao* d) { d->btnGravar->click(); });
         // Runs at the first event processing inside the Ativar flow.
-        QTimer::singleShot(0, c.janela.btnDesinstalar,
-                           [&c] { QTest::mouseClick(c.janela.btnDesinstalar, Qt::LeftButton); });
+        QTimer::singleShot(0, botao, [botao] { QTest::mouseClick(botao, Qt::LeftButton); });
 
         QTest::mouseClick(c.janela.btnAtivar, Qt::LeftButton);
 
         QVERIFY(c.lancador.programas.isEmpty());
+        QCOMPARE(usuario.atos(), 0);
         QCOMPARE(c.servicos.estado(kServicoMonitor), 4);
         QCOMPARE(c.janela.textoStatus(), QStringLiteral("Serviço Iniciado com Sucesso!"));
         QVERIFY(c.apresentador.cursores.contains(ui::Cursor::Ocupado));
         QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+    }
+
+    void aButtonNotBuiltYetSaysSo_data() {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("Processar Tarefas")
+            << "btnProcessar"
+            << "Processar Tarefas ainda não está disponível nesta versão.";
+        QTest::newRow("Enviar ao FTP") << "btnEnviaFTP"
+                                       << "Enviar ao FTP ainda não está disponível nesta versão.";
+    }
+    void aButtonNotBuiltYetSaysSo() {
+        QFETCH(QString, botao);
+        QFETCH(QString, mensagem);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, 4);
+        c.janela.show();
+        const QByteArray configuracao = c.configuracao();
+
+        QTest::mouseClick(c.janela.findChild<QPushButton*>(botao), Qt::LeftButton);
+
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        QCOMPARE(c.apresentador.mensagens[0].texto, mensagem);
+        QCOMPARE(c.apresentador.mensagens[0].titulo, QStringLiteral("Atenção"));
+        QCOMPARE(c.configuracao(), configuracao);
+        QVERIFY(c.lancador.programas.isEmpty());
+    }
+
+    void savedSettingsReinstallTheService_data() {
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QStringList>("executados");
+        QTest::addColumn<QStringList>("textos");
+        QTest::newRow("service absent: nothing to uninstall, then the install")
+            << 0 << QStringList{"/install"}
+            << QStringList{"Serviço não Instalado!", "Preparando Instalação...",
+                           "Serviço Instalado!"};
+        QTest::newRow("service running: uninstall, then install")
+            << 4 << QStringList{"/uninstall", "/install"}
+            << QStringList{"Preparando Desinstalação...",
+                           "Serviço do Tolvarena desinstalado com Sucesso!",
+                           "Preparando Instalação...", "Serviço Instalado!"};
+    }
+    void savedSettingsReinstallTheService() {
+        QFETCH(int, estado);
+        QFETCH(QStringList, executados);
+        QFETCH(QStringList, textos);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, estado);
+        // The companion registers and removes the service as it is told.
+        c.lancador.aoIniciar = [&c](const QStringList& argumentos) {
+            if (argumentos.value(0) == QLatin1String("/install")) {
+                c.servicos.install(kServicoMonitor, {}, {});
+            } else {
+                c.servicos.uninstall(kServicoMonitor);
+            }
+        };
+        c.janela.show();
+        TextosDeStatus status(c.janela);
+        bool referenciaDuranteODialogo = false;
+        Usuario usuario;
+        usuario.quando<TfrmMonitorConfiguracao>([&](TfrmMonitorConfiguracao* d) {
+            referenciaDuranteODialogo = frmMonitorConfiguracao == d;
+            d->edtPorta->setText(QStringLiteral("2525"));
+            QTest::mouseClick(d->btnGravar, Qt::LeftButton);
+        });
+
+        QTest::mouseClick(c.janela.btnConfiguracoes, Qt::LeftButton);
+
+        QCOMPARE(usuario.atos(), 1);
+        QVERIFY(referenciaDuranteODialogo);
+        QVERIFY(frmMonitorConfiguracao == nullptr);
+        QCOMPARE(platform::ini::readValue(platform::monitorSettingsPath(), QStringLiteral("EMAIL"),
+                                          QStringLiteral("PORTA")),
+                 QStringLiteral("2525"));
+        QStringList primeiros;
+        for (const RecordingLauncher::Programa& p : c.lancador.programas) {
+            QCOMPARE(p.programa, c.janela.caminhoTolvarenaSVC());
+            primeiros << p.argumentos.value(0);
+        }
+        QCOMPARE(primeiros, executados);
+        QVERIFY2(emOrdem(status.textos(), textos), qPrintable(status.textos().join(" | ")));
+        QCOMPARE(c.servicos.estado(kServicoMonitor), 4);
+        QCOMPARE(c.janela.pgbStatus->value(), 0);
+        QVERIFY(!c.janela.btnInstalar->isEnabled());
+    }
+
+    void leavingTheSettingsLeavesTheServiceAlone() {
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, 4);
+        c.janela.show();
+        c.janela.exibirStatus(0, QStringLiteral("Pronto"));
+        const QByteArray configuracao = c.configuracao();
+        Usuario usuario;
+        usuario.quando<TfrmMonitorConfiguracao>([](TfrmMonitorConfiguracao* d) {
+            d->edtPorta->setText(QStringLiteral("2525"));
+            QTest::mouseClick(d->btnSair, Qt::LeftButton);
+        });
+
+        QTest::mouseClick(c.janela.btnConfiguracoes, Qt::LeftButton);
+
+        QCOMPARE(usuario.atos(), 1);
+        QVERIFY(frmMonitorConfiguracao == nullptr);
+        QVERIFY(c.lancador.programas.isEmpty());
+        QCOMPARE(c.servicos.estado(kServicoMonitor), 4);
+        QCOMPARE(c.configuracao(), configuracao);
+        QCOMPARE(c.janela.textoStatus(), QStringLiteral("Pronto"));
     }
 };
 

@@ -12,7 +12,8 @@ for name in TOLV_TEST_STATE_DIR \
     TOLV_TEST_MYSQL_HOST TOLV_TEST_MYSQL_PORT TOLV_TEST_MYSQL_SOCKET TOLV_TEST_MYSQL_USER \
     TOLV_TEST_MYSQL_PASSWORD TOLV_TEST_FTP_HOST TOLV_TEST_FTP_PORT TOLV_TEST_FTP_USER \
     TOLV_TEST_FTP_PASSWORD TOLV_TEST_FTP_ROOT TOLV_TEST_FTP_CLIENT_USER \
-    TOLV_TEST_FTP_CLIENT_PASSWORD TOLV_TEST_FTP_CLIENT_ROOT TOLV_TEST_SMTP_HOST \
+    TOLV_TEST_FTP_CLIENT_PASSWORD TOLV_TEST_FTP_CLIENT_ROOT TOLV_TEST_FTP_TLS_PORT \
+    TOLV_TEST_FTP_CA TOLV_TEST_FTP_OTHER_CA TOLV_TEST_SMTP_HOST \
     TOLV_TEST_SMTP_PORT_PLAIN TOLV_TEST_SMTP_PORT_PLAIN_AUTH TOLV_TEST_SMTP_PORT_STARTTLS \
     TOLV_TEST_SMTP_PORT_TLS TOLV_TEST_SMTP_USER TOLV_TEST_SMTP_PASSWORD TOLV_TEST_SMTP_CA \
     TOLV_TEST_SMTP_OTHER_CA TOLV_TEST_SMTP_MAILDIR TOLVMONITOR_SVDIR; do
@@ -65,6 +66,17 @@ check_ftp() { # user password root
 check_ftp "$TOLV_TEST_FTP_USER" "$TOLV_TEST_FTP_PASSWORD" "$TOLV_TEST_FTP_ROOT"
 check_ftp "$TOLV_TEST_FTP_CLIENT_USER" "$TOLV_TEST_FTP_CLIENT_PASSWORD" "$TOLV_TEST_FTP_CLIENT_ROOT"
 curl -sS -u "$TOLV_TEST_FTP_USER:wrong" "$ftp_url/" >/dev/null 2>&1 && fail "FTP accepts a wrong password"
+
+# --- FTP over TLS: the TLS listener logs in only after AUTH TLS, with the test CA's certificate.
+ftps_url="ftp://$TOLV_TEST_FTP_HOST:$TOLV_TEST_FTP_TLS_PORT"
+ftps=(-sS --ftp-create-dirs -u "$TOLV_TEST_FTP_USER:$TOLV_TEST_FTP_PASSWORD")
+curl "${ftps[@]}" --ssl-reqd --cacert "$TOLV_TEST_FTP_CA" -T "$work/payload" "$ftps_url/$tag/tls.bin" ||
+    fail "FTP over TLS upload"
+cmp -s "$work/payload" "$TOLV_TEST_FTP_ROOT/$tag/tls.bin" || fail "FTP over TLS upload differs"
+rm -rf "${TOLV_TEST_FTP_ROOT:?}/$tag"
+curl "${ftps[@]}" "$ftps_url/" >/dev/null 2>&1 && fail "FTP TLS listener accepts a clear login"
+curl "${ftps[@]}" --ssl-reqd --cacert "$TOLV_TEST_FTP_OTHER_CA" "$ftps_url/" >/dev/null 2>&1 &&
+    fail "FTP TLS certificate verifies against an unrelated CA"
 
 # --- SMTP: each listener stores the DATA bytes and the envelope; TLS, AUTH and refusals hold.
 smtp_host=$TOLV_TEST_SMTP_HOST

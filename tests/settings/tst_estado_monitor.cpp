@@ -147,7 +147,7 @@ private Q_SLOTS:
         QCOMPARE(monitor.gDestinatario, QStringLiteral("suporte@fabricante.test"));
         QCOMPARE(monitor.gProtocolo, QStringLiteral("sslvSSLv2"));
         QCOMPARE(monitor.gPorta, 587);
-        QCOMPARE(monitor.gPortaFTP, 60);
+        QCOMPARE(monitor.gPortaFTP, 21);
         QCOMPARE(monitor.gBackupDestino,
                  platform::joinPath(platform::programDir(), QStringLiteral("backup")));
         QVERIFY(!monitor.gVisaoGeral && !monitor.gAutenticacao && !monitor.gPassivoFTP);
@@ -188,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(monitor.gDestinatario, QStringLiteral("ti@cliente.test"));
         QCOMPARE(monitor.gHostFTP, QStringLiteral("ftp.cliente.test"));
         QCOMPARE(monitor.gSenhaFTP, QStringLiteral("ftpsenha"));
-        QCOMPARE(monitor.gPortaFTP, 60);
+        QCOMPARE(monitor.gPortaFTP, 21);
         const QStringList log = linhasDoLog(raiz, 0, QDate(2018, 1, 5));
         QCOMPARE(log.size(), 2);
         QVERIFY2(

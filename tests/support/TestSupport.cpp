@@ -72,6 +72,11 @@ void TestRoot::configureDatabase(const QString& bancoPadrao) const {
               .toUtf8());
 }
 
+void TestRoot::configureUnreachableDatabase() const {
+    write(QStringLiteral("Config.ini"), "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\n");
+    write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
+}
+
 QStringList MySqlServer::variables() {
     return {QStringLiteral("TOLV_TEST_MYSQL_HOST"), QStringLiteral("TOLV_TEST_MYSQL_PORT"),
             QStringLiteral("TOLV_TEST_MYSQL_SOCKET"), QStringLiteral("TOLV_TEST_MYSQL_USER"),

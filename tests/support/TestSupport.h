@@ -36,6 +36,9 @@ public:
     // Config.ini pointing at the test MariaDB (over TCP) with `bancoPadrao` as default database,
     // and TolvMonitor.ini with its password and port.
     void configureDatabase(const QString& bancoPadrao) const;
+    // Config.ini pointing at a port of 127.0.0.1 where nothing listens: the loading of the
+    // monitor state logs its error at once and the handle stays 0.
+    void configureUnreachableDatabase() const;
 
 private:
     QTemporaryDir m_dir;

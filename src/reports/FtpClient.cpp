@@ -1,0 +1,484 @@
+#include "reports/FtpClient.h"
+
+#include "mail/Curl.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <exception>
+
+namespace net {
+
+FtpTls ftpTlsDeTexto(const QString& texto, const QString& origem) {
+    const QString valor = texto.trimmed().toLower();
+    if (valor.isEmpty() || valor == QLatin1String("when offered")) {
+        return FtpTls::WhenOffered;
+    }
+    if (valor == QLatin1String("always")) {
+        return FtpTls::Always;
+    }
+    if (valor == QLatin1String("never")) {
+        return FtpTls::Never;
+    }
+    throw platform::Error(
+        QStringLiteral("Valor \"%1\" inválido para o TLS do FTP em %2: use always, when offered "
+                       "ou never.")
+            .arg(texto, origem));
+}
+
+// The handle and what libcurl's protocol trace shows of the operation under way. Commands are
+// kept by their text, except the password, which never leaves libcurl.
+struct FtpClient::Sessao {
+    EasyHandle curl;
+    QByteArray base; // "ftp://host:port"
+    QByteArray user, password, caFile;
+    QString host;
+    int port = 21;
+    QString caFileTexto;
+    QStringList* comandos = nullptr;
+    char erro[CURL_ERROR_SIZE] = {};
+
+    QByteArray ultimaResposta;
+    bool novaConexao = false; // the operation had to open the control connection
+    bool enviouUser = false;
+    bool logou = false;
+
+    void iniciarOperacao() {
+        erro[0] = '\0';
+        ultimaResposta.clear();
+        novaConexao = enviouUser = logou = false;
+    }
+    QString servidor() const { return host + QLatin1Char(':') + QString::number(port & 0xFFFF); }
+};
+
+struct FtpClient::Transferencia {
+    QFile* origem = nullptr;
+    QSaveFile* destino = nullptr;
+    const Progress* progresso = nullptr;
+    QString falha; // what went wrong on this side: reading, writing or the progress handler
+};
+
+namespace {
+
+int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* usuario) {
+    auto* sessao = static_cast<FtpClient::Sessao*>(usuario);
+    if (tipo == CURLINFO_HEADER_IN) {
+        const QByteArray linha = semFimDeLinha(dados, tamanho);
+        if (linha.isEmpty()) {
+            return 0;
+        }
+        sessao->ultimaResposta = linha;
+        // Only a new control connection greets; 230 ends the login.
+        if (linha.startsWith("220") && !sessao->enviouUser) {
+            sessao->novaConexao = true;
+        } else if (linha.startsWith("230")) {
+            sessao->logou = true;
+        }
+    } else if (tipo == CURLINFO_HEADER_OUT) {
+        QByteArray linha = semFimDeLinha(dados, tamanho);
+        const QByteArray verbo = linha.left(5).toUpper();
+        if (verbo == "USER ") {
+            sessao->enviouUser = true;
+        } else if (verbo == "PASS ") {
+            linha = "PASS ****";
+        }
+        if (sessao->comandos != nullptr) {
+            sessao->comandos->append(QString::fromUtf8(linha));
+        }
+    }
+    return 0;
+}
+
+std::size_t descartar(char*, std::size_t tamanho, std::size_t n, void*) {
+    return tamanho * n;
+}
+
+std::size_t ler(char* destino, std::size_t tamanho, std::size_t n, void* usuario) {
+    auto* t = static_cast<FtpClient::Transferencia*>(usuario);
+    const qint64 lidos = t->origem->read(destino, static_cast<qint64>(tamanho * n));
+    if (lidos < 0) {
+        t->falha = QStringLiteral("Erro ao ler o arquivo local \"%1\": %2")
+                       .arg(t->origem->fileName(), t->origem->errorString());
+        return CURL_READFUNC_ABORT;
+    }
+    return static_cast<std::size_t>(lidos);
+}
+
+std::size_t escrever(char* dados, std::size_t tamanho, std::size_t n, void* usuario) {
+    auto* t = static_cast<FtpClient::Transferencia*>(usuario);
+    const qint64 total = static_cast<qint64>(tamanho * n);
+    if (t->destino->write(dados, total) != total) {
+        t->falha = QStringLiteral("Erro ao gravar o arquivo local \"%1\": %2")
+                       .arg(t->destino->fileName(), t->destino->errorString());
+        return 0;
+    }
+    return tamanho * n;
+}
+
+int progredir(void* usuario, curl_off_t baixarTotal, curl_off_t baixados, curl_off_t enviarTotal,
+              curl_off_t enviados) {
+    auto* t = static_cast<FtpClient::Transferencia*>(usuario);
+    try {
+        if (t->origem != nullptr) {
+            (*t->progresso)(enviados, enviarTotal);
+        } else {
+            (*t->progresso)(baixados, baixarTotal);
+        }
+    } catch (const std::exception& e) {
+        t->falha = platform::mensagemDe(e);
+        return 1;
+    }
+    return 0;
+}
+
+QString textoDaEtapa(FtpStage etapa, const QString& alvo) {
+    switch (etapa) {
+    case FtpStage::Connect:
+        return QStringLiteral("Erro ao conectar ao servidor FTP");
+    case FtpStage::Login:
+        return QStringLiteral("Erro ao entrar no servidor FTP");
+    case FtpStage::ChangeDir:
+        return QStringLiteral("Erro ao mudar para a pasta \"%1\" do servidor FTP").arg(alvo);
+    case FtpStage::Send:
+        return QStringLiteral("Erro ao enviar o arquivo \"%1\" ao servidor FTP").arg(alvo);
+    case FtpStage::Fetch:
+        return QStringLiteral("Erro ao buscar o arquivo \"%1\" do servidor FTP").arg(alvo);
+    }
+    return {};
+}
+
+// Control characters would end the FTP command they travel in and start another.
+void exigirSemControle(const QString& texto, FtpStage etapa, const QString& oQue) {
+    for (const QChar c : texto) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            throw FtpError(etapa, CURLE_URL_MALFORMAT,
+                           textoDaEtapa(etapa, texto) +
+                               QStringLiteral(": %1 contém caracteres de controle.").arg(oQue));
+        }
+    }
+}
+
+// Each folder of the path percent-encoded; "%2F" makes libcurl send the leading "/" so that
+// the server starts from its root and not from the login folder.
+QByteArray caminhoNaUrl(const QString& pasta) {
+    QString resto = pasta;
+    while (resto.size() > 1 && resto.endsWith(QLatin1Char('/'))) {
+        resto.chop(1);
+    }
+    QByteArray url;
+    if (resto.startsWith(QLatin1Char('/'))) {
+        url = "/%2F";
+        resto.remove(0, 1);
+    } else {
+        url = "/";
+    }
+    const QStringList partes = resto.split(QLatin1Char('/'));
+    for (qsizetype i = 0; i < partes.size(); ++i) {
+        if (i > 0) {
+            url += '/';
+        }
+        url += partes[i].toUtf8().toPercentEncoding();
+    }
+    return url;
+}
+
+} // namespace
+
+FtpClient::FtpClient() = default;
+
+FtpClient::~FtpClient() = default;
+
+void FtpClient::setTimeouts(int connectSeconds, int stallSeconds) {
+    m_limiteConexao = connectSeconds;
+    m_limiteParado = stallSeconds;
+}
+
+void FtpClient::disconnect() {
+    // libcurl says QUIT when the handle goes, waiting for the answer at most the reply bound of
+    // the last operation; a connection it already found dead is dropped at once.
+    m_sessao.reset();
+    m_pasta.clear();
+}
+
+namespace {
+
+// libcurl 7.87 and 7.88 (Debian 12) send an active-mode data connection in clear text even after
+// PROT P (curl issue #10666, mended in 8.0). With them an active session keeps TLS on the control
+// connection, login included, and asks for clear data (PROT C) instead of leaking it unasked.
+bool dadosAtivosSemTls() {
+    const curl_version_info_data* versao = curl_version_info(CURLVERSION_NOW);
+    return versao->version_num >= 0x075700 && versao->version_num < 0x080000;
+}
+
+} // namespace
+
+void FtpClient::connect() {
+    disconnect();
+    m_comandos.clear();
+    if (m_host.trimmed().isEmpty()) {
+        throw FtpError(FtpStage::Connect, CURLE_URL_MALFORMAT,
+                       textoDaEtapa(FtpStage::Connect, {}) +
+                           QStringLiteral(": servidor FTP não informado."));
+    }
+    if (m_user.isEmpty()) {
+        throw FtpError(FtpStage::Login, CURLE_LOGIN_DENIED,
+                       textoDaEtapa(FtpStage::Login, {}) +
+                           QStringLiteral(": usuário do servidor FTP não informado."));
+    }
+    exigirSemControle(m_host, FtpStage::Connect, QStringLiteral("o nome do servidor"));
+
+    const bool ativoSemTls = !m_passive && dadosAtivosSemTls();
+    switch (m_tls) {
+    case FtpTls::Never:
+        abrir(CURLUSESSL_NONE);
+        break;
+    case FtpTls::Always:
+        abrir(ativoSemTls ? CURLUSESSL_CONTROL : CURLUSESSL_ALL);
+        break;
+    case FtpTls::WhenOffered:
+        if (!ativoSemTls) {
+            abrir(CURLUSESSL_TRY);
+            break;
+        }
+        // libcurl can try TLS for everything, but not for the control connection alone.
+        try {
+            abrir(CURLUSESSL_CONTROL);
+        } catch (const FtpError& e) {
+            if (e.curlCode() != CURLE_USE_SSL_FAILED) {
+                throw;
+            }
+            abrir(CURLUSESSL_NONE);
+        }
+        break;
+    }
+}
+
+void FtpClient::abrir(long usoDeTls) {
+    auto sessao = std::make_unique<Sessao>();
+    sessao->curl.reset(curl_easy_init());
+    if (!sessao->curl) {
+        throw FtpError(FtpStage::Connect, CURLE_FAILED_INIT,
+                       textoDaEtapa(FtpStage::Connect, {}) +
+                           QStringLiteral(": falha ao preparar a conexão FTP."));
+    }
+    sessao->host = m_host;
+    sessao->port = m_port;
+    sessao->comandos = &m_comandos;
+    const QString host = m_host.contains(QLatin1Char(':')) && !m_host.startsWith(QLatin1Char('['))
+                             ? QLatin1Char('[') + m_host + QLatin1Char(']')
+                             : m_host;
+    sessao->base = QByteArray("ftp://") + host.toUtf8() + ':' + QByteArray::number(m_port & 0xFFFF);
+    sessao->user = m_user.toUtf8();
+    sessao->password = m_password.toUtf8();
+    sessao->caFileTexto = m_caFile;
+    sessao->caFile = m_caFile.toLocal8Bit();
+
+    CURL* c = sessao->curl.get();
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "ftp");
+    curl_easy_setopt(c, CURLOPT_IPRESOLVE, static_cast<long>(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
+    curl_easy_setopt(c, CURLOPT_USERNAME, sessao->user.constData());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, sessao->password.constData());
+    curl_easy_setopt(c, CURLOPT_USE_SSL, usoDeTls);
+    curl_easy_setopt(c, CURLOPT_FTPSSLAUTH, static_cast<long>(CURLFTPAUTH_TLS));
+    exigirTlsVerificado(c, sessao->caFile);
+    // One CWD with the whole path, never a folder created; plain PASV and PORT, as an IPv4
+    // client does.
+    curl_easy_setopt(c, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_SINGLECWD));
+    curl_easy_setopt(c, CURLOPT_FTP_CREATE_MISSING_DIRS,
+                     static_cast<long>(CURLFTP_CREATE_DIR_NONE));
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 0L);
+    curl_easy_setopt(c, CURLOPT_FTP_USE_EPRT, 0L);
+    curl_easy_setopt(c, CURLOPT_FTPPORT, m_passive ? nullptr : "-");
+    curl_easy_setopt(c, CURLOPT_TRANSFERTEXT, 0L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_limiteConexao));
+    curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(m_limiteParado));
+    curl_easy_setopt(c, CURLOPT_ACCEPTTIMEOUT_MS, static_cast<long>(m_limiteParado) * 1000L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_limiteParado));
+    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, &rastrear);
+    curl_easy_setopt(c, CURLOPT_DEBUGDATA, sessao.get());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, sessao->erro);
+    m_sessao = std::move(sessao);
+
+    // A request for the login folder with no body: connect, greet, TLS, USER, PASS, and no more.
+    executar(FtpStage::Connect, m_sessao->base + '/', {}, nullptr);
+}
+
+QByteArray FtpClient::urlDe(const QString& pasta, const QString& arquivo) const {
+    QByteArray url = m_sessao->base;
+    if (pasta.isEmpty()) {
+        url += '/';
+    } else {
+        url += caminhoNaUrl(pasta);
+        if (!url.endsWith('/')) {
+            url += '/';
+        }
+    }
+    return url + arquivo.toUtf8().toPercentEncoding();
+}
+
+void FtpClient::changeDir(const QString& path) {
+    if (!m_sessao) {
+        throw FtpError(FtpStage::ChangeDir, CURLE_FAILED_INIT,
+                       textoDaEtapa(FtpStage::ChangeDir, path) +
+                           QStringLiteral(": não há conexão aberta."));
+    }
+    if (path.isEmpty()) {
+        throw FtpError(FtpStage::ChangeDir, CURLE_URL_MALFORMAT,
+                       textoDaEtapa(FtpStage::ChangeDir, path) +
+                           QStringLiteral(": pasta não informada."));
+    }
+    exigirSemControle(path, FtpStage::ChangeDir, QStringLiteral("o nome da pasta"));
+    executar(FtpStage::ChangeDir, urlDe(path), path, nullptr);
+    m_pasta = path;
+}
+
+void FtpClient::store(const QString& localPath, const QString& remoteName) {
+    if (!m_sessao) {
+        throw FtpError(FtpStage::Send, CURLE_FAILED_INIT,
+                       textoDaEtapa(FtpStage::Send, remoteName) +
+                           QStringLiteral(": não há conexão aberta."));
+    }
+    if (remoteName.isEmpty() || remoteName.contains(QLatin1Char('/')) ||
+        remoteName.contains(QLatin1Char('\\')) || remoteName == QLatin1String(".") ||
+        remoteName == QLatin1String("..")) {
+        throw FtpError(
+            FtpStage::Send, CURLE_URL_MALFORMAT,
+            textoDaEtapa(FtpStage::Send, remoteName) +
+                QStringLiteral(": o nome remoto deve ser um nome de arquivo sem pasta."));
+    }
+    exigirSemControle(remoteName, FtpStage::Send, QStringLiteral("o nome do arquivo"));
+    QFile origem(localPath);
+    if (!origem.open(QIODevice::ReadOnly)) {
+        throw FtpError(FtpStage::Send, CURLE_READ_ERROR,
+                       textoDaEtapa(FtpStage::Send, remoteName) +
+                           QStringLiteral(": o arquivo local \"%1\" não pôde ser aberto (%2).")
+                               .arg(localPath, origem.errorString()));
+    }
+    Transferencia t;
+    t.origem = &origem;
+    t.progresso = &m_progresso;
+    CURL* c = m_sessao->curl.get();
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_APPEND, 0L);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(origem.size()));
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, &ler);
+    curl_easy_setopt(c, CURLOPT_READDATA, &t);
+    executar(FtpStage::Send, urlDe(m_pasta, remoteName), remoteName, &t);
+}
+
+void FtpClient::retrieve(const QString& remoteName, const QString& localPath) {
+    if (!m_sessao) {
+        throw FtpError(FtpStage::Fetch, CURLE_FAILED_INIT,
+                       textoDaEtapa(FtpStage::Fetch, remoteName) +
+                           QStringLiteral(": não há conexão aberta."));
+    }
+    if (remoteName.isEmpty() || remoteName.contains(QLatin1Char('/'))) {
+        throw FtpError(
+            FtpStage::Fetch, CURLE_URL_MALFORMAT,
+            textoDaEtapa(FtpStage::Fetch, remoteName) +
+                QStringLiteral(": o nome remoto deve ser um nome de arquivo sem pasta."));
+    }
+    exigirSemControle(remoteName, FtpStage::Fetch, QStringLiteral("o nome do arquivo"));
+    // Written beside the target under a temporary name and put in its place only when complete.
+    QSaveFile destino(localPath);
+    destino.setDirectWriteFallback(false);
+    if (!destino.open(QIODevice::WriteOnly)) {
+        throw FtpError(FtpStage::Fetch, CURLE_WRITE_ERROR,
+                       textoDaEtapa(FtpStage::Fetch, remoteName) +
+                           QStringLiteral(": o arquivo local \"%1\" não pôde ser criado (%2).")
+                               .arg(localPath, destino.errorString()));
+    }
+    Transferencia t;
+    t.destino = &destino;
+    t.progresso = &m_progresso;
+    CURL* c = m_sessao->curl.get();
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &escrever);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    executar(FtpStage::Fetch, urlDe(m_pasta, remoteName), remoteName, &t);
+    if (!destino.commit()) {
+        throw FtpError(FtpStage::Fetch, CURLE_WRITE_ERROR,
+                       textoDaEtapa(FtpStage::Fetch, remoteName) +
+                           QStringLiteral(": o arquivo local \"%1\" não pôde ser gravado (%2).")
+                               .arg(localPath, destino.errorString()));
+    }
+}
+
+void FtpClient::executar(FtpStage etapa, const QByteArray& url, const QString& alvo,
+                         Transferencia* transferencia) {
+    Sessao& sessao = *m_sessao;
+    CURL* c = sessao.curl.get();
+    const bool semCorpo = transferencia == nullptr;
+    curl_easy_setopt(c, CURLOPT_URL, url.constData());
+    curl_easy_setopt(c, CURLOPT_NOBODY, semCorpo ? 1L : 0L);
+    if (semCorpo) {
+        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &descartar);
+    }
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &descartar);
+    if (transferencia != nullptr && m_progresso) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &progredir);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, transferencia);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
+    sessao.iniciarOperacao();
+    const CURLcode codigo = curl_easy_perform(c);
+
+    // The next operation starts from a plain request again.
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 0L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_READDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &descartar);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, nullptr);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+
+    if (codigo == CURLE_OK) {
+        return;
+    }
+    FtpStage onde = etapa;
+    if (sessao.enviouUser && !sessao.logou) {
+        onde = FtpStage::Login;
+    } else if (!sessao.logou &&
+               (etapa == FtpStage::Connect || sessao.novaConexao ||
+                codigo == CURLE_COULDNT_CONNECT || codigo == CURLE_COULDNT_RESOLVE_HOST)) {
+        onde = FtpStage::Connect;
+    }
+
+    QString motivo;
+    if (transferencia != nullptr && !transferencia->falha.isEmpty()) {
+        motivo = transferencia->falha;
+    } else {
+        QString resumo;
+        if (codigo == CURLE_OPERATION_TIMEDOUT) {
+            resumo = onde == FtpStage::Connect || onde == FtpStage::Login
+                         ? QStringLiteral("O servidor FTP %1 não concluiu a conexão e o login "
+                                          "em %2 s.")
+                               .arg(sessao.servidor())
+                               .arg(m_limiteConexao)
+                         : QStringLiteral("O servidor FTP %1 ficou %2 s sem responder nem "
+                                          "transferir dados.")
+                               .arg(sessao.servidor())
+                               .arg(m_limiteParado);
+        } else if (codigo == CURLE_USE_SSL_FAILED) {
+            resumo = QStringLiteral("O servidor FTP %1 não oferece conexão segura (AUTH TLS); "
+                                    "usuário e senha não foram enviados.")
+                         .arg(sessao.servidor());
+        } else {
+            resumo = resumoDoErro(codigo, QStringLiteral("FTP"), sessao.host, sessao.port,
+                                  sessao.caFileTexto);
+        }
+        motivo = descreverErro(codigo, sessao.erro, sessao.ultimaResposta, resumo);
+    }
+    const QString mensagem = textoDaEtapa(onde, alvo) + QStringLiteral(": ") + motivo;
+    // A session that never got past its login is no session.
+    if (onde == FtpStage::Connect || onde == FtpStage::Login) {
+        disconnect();
+    }
+    throw FtpError(onde, codigo, mensagem);
+}
+
+} // namespace net
