@@ -238,6 +238,17 @@ void TfrmTolvMonitor::criarControles() {
     connect(btnAbriLog, &QPushButton::clicked, this,
             [this] { executarProtegido([this] { btnAbriLogClick(); }); });
 
+    // Features still to come say so when clicked, rather than doing nothing.
+    for (QAbstractButton* aindaNao :
+         {static_cast<QAbstractButton*>(btnProcessar), static_cast<QAbstractButton*>(btnEnviaFTP),
+          static_cast<QAbstractButton*>(btnConfiguracoes)}) {
+        connect(aindaNao, &QAbstractButton::clicked, this, [this, aindaNao] {
+            m_utils.exibeMsg(aindaNao->text() +
+                                 QStringLiteral(": recurso ainda não disponível nesta versão."),
+                             QStringLiteral("Atenção"), false);
+        });
+    }
+
     ligarCaixa(chkBD, &TfrmTolvMonitor::chkBDClick);
     ligarCaixa(chkEU, &TfrmTolvMonitor::chkEUClick);
     ligarCaixa(chkVG, &TfrmTolvMonitor::chkVGClick);

@@ -625,6 +625,32 @@ private Q_SLOTS:
                  qPrintable(c.apresentador.mensagens[0].texto));
     }
 
+    void buttonsOfFeaturesStillToComeSaySo_data() {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Processar Tarefas") << "btnProcessar"
+                                           << "Processar Tarefas";
+        QTest::newRow("Enviar ao FTP") << "btnEnviaFTP"
+                                       << "Enviar ao FTP";
+        QTest::newRow("Configurações") << "btnConfiguracoes"
+                                       << "Configurações";
+    }
+    void buttonsOfFeaturesStillToComeSaySo() {
+        QFETCH(QString, botao);
+        QFETCH(QString, texto);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, 1);
+        c.janela.show();
+        auto* clicado = c.janela.findChild<QAbstractButton*>(botao);
+        QVERIFY(clicado != nullptr && clicado->isEnabled());
+
+        QTest::mouseClick(clicado, Qt::LeftButton);
+
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        QCOMPARE(c.apresentador.mensagens[0].texto,
+                 texto + QStringLiteral(": recurso ainda não disponível nesta versão."));
+    }
+
     void aClickDuringAFlowIsIgnored() {
         Cenario c;
         c.servicos.definir(kServicoMonitor, 1);
