@@ -7,10 +7,12 @@
 
 #include "ServicoCompanheiro.h"
 #include "platform/Error.h"
+#include "platform/Paths.h"
 #include "platform/ServiceManager.h"
 #include "settings/uMonitor.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSet>
 #include <cstdio>
 #include <cstring>
@@ -23,12 +25,28 @@ int uso() {
     return 2;
 }
 
+// A supervisor starts the service with an environment of its own, not the installer's: what the
+// program learns from its environment goes into the service's definition, so the service works
+// on the installation it was installed from and keeps the clock and locale it was set up with.
+platform::ServiceEnvironment ambienteDoServico() {
+    platform::ServiceEnvironment ambiente{
+        {QStringLiteral("TOLVARENA_ROOT"),
+         QDir::cleanPath(QDir(platform::rootDir()).absolutePath())}};
+    for (const char* nome : {"PATH", "TMPDIR", "TZ", "LANG", "LC_ALL", "LC_NUMERIC"}) {
+        const QString valor = qEnvironmentVariable(nome);
+        if (!valor.isEmpty()) {
+            ambiente.append({QString::fromLatin1(nome), valor});
+        }
+    }
+    return ambiente;
+}
+
 int registrar(bool instalar, bool silencioso) {
     try {
         platform::ServiceManager& gerenciador = platform::serviceManager();
         if (instalar) {
             gerenciador.install(kServicoMonitor, QCoreApplication::applicationFilePath(),
-                                {QStringLiteral("/run")});
+                                {QStringLiteral("/run")}, ambienteDoServico());
         } else {
             gerenciador.uninstall(kServicoMonitor);
         }

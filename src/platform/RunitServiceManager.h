@@ -33,8 +33,8 @@ public:
     Result<ServiceStatus> query(const QString& name) override;
     Status start(const QString& name) override;
     Status stop(const QString& name) override;
-    void install(const QString& name, const QString& program,
-                 const QStringList& arguments) override;
+    void install(const QString& name, const QString& program, const QStringList& arguments,
+                 const ServiceEnvironment& environment = {}) override;
     void uninstall(const QString& name) override;
 
 private:
@@ -49,6 +49,11 @@ private:
 // The state number of runsv's 20-byte `supervise/status` record (0 when it is not such a record).
 // `checkPasses` is asked only about a process that runs and is wanted up.
 int runitState(const QByteArray& status, const std::function<bool()>& checkPasses);
+
+// The `run` script: exports `environment` and execs `program` with `arguments`, every value taken
+// literally. Raises platform::Error for a variable name that is not one.
+QByteArray runitRunScript(const QString& program, const QStringList& arguments,
+                          const ServiceEnvironment& environment);
 
 // `text` as one word of a POSIX shell command line, taken literally whatever it holds.
 QString shellQuote(const QString& text);

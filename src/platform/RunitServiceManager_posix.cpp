@@ -211,22 +211,6 @@ void retire(const QString& folder) {
     }
 }
 
-QByteArray runScript(const QString& program, const QStringList& arguments) {
-    QStringList words{shellQuote(program)};
-    for (const QString& argument : arguments) {
-        words << shellQuote(argument);
-    }
-    return QByteArrayLiteral(
-               "#!/bin/sh\n"
-               "# Runs the service in the foreground under runsv (written by TolvMonitor).\n"
-               "# The program reports itself ready by writing its process id into "
-               "$TOLV_READY_FILE.\n"
-               "TOLV_READY_FILE=\"$PWD/ready\"\n"
-               "export TOLV_READY_FILE\n"
-               "exec ") +
-           words.join(QLatin1Char(' ')).toUtf8() + '\n';
-}
-
 } // namespace
 
 int runitState(const QByteArray& status, const std::function<bool()>& checkPasses) {
@@ -251,6 +235,29 @@ int runitState(const QByteArray& status, const std::function<bool()>& checkPasse
     default:
         return 0;
     }
+}
+
+QByteArray runitRunScript(const QString& program, const QStringList& arguments,
+                          const ServiceEnvironment& environment) {
+    requireVariableNames(environment);
+    QByteArray script = QByteArrayLiteral(
+        "#!/bin/sh\n"
+        "# Runs the service in the foreground under runsv (written by TolvMonitor).\n"
+        "# The program reports itself ready by writing its process id into $TOLV_READY_FILE.\n");
+    for (const auto& [name, value] : environment) {
+        script += (name + QLatin1Char('=') + shellQuote(value) + QStringLiteral("\nexport ") +
+                   name + QLatin1Char('\n'))
+                      .toUtf8();
+    }
+    QStringList words{shellQuote(program)};
+    for (const QString& argument : arguments) {
+        words << shellQuote(argument);
+    }
+    return script +
+           QByteArrayLiteral("TOLV_READY_FILE=\"$PWD/ready\"\n"
+                             "export TOLV_READY_FILE\n"
+                             "exec ") +
+           words.join(QLatin1Char(' ')).toUtf8() + '\n';
 }
 
 QString shellQuote(const QString& text) {
@@ -334,7 +341,8 @@ Status RunitServiceManager::stop(const QString& name) {
 }
 
 void RunitServiceManager::install(const QString& name, const QString& program,
-                                  const QStringList& arguments) {
+                                  const QStringList& arguments,
+                                  const ServiceEnvironment& environment) {
     if (!isValidServiceName(name)) {
         throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
@@ -342,6 +350,7 @@ void RunitServiceManager::install(const QString& name, const QString& program,
         throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
                         .arg(program));
     }
+    const QByteArray run = runitRunScript(program, arguments, environment);
     const QString base = serviceDir();
     if (!QFileInfo(base).isDir()) {
         throw Error(QStringLiteral("A pasta de servicos do runit \"%1\" nao existe").arg(base));
@@ -369,7 +378,7 @@ void RunitServiceManager::install(const QString& name, const QString& program,
         if (!QFile::setPermissions(building, executable)) {
             throw Error(QStringLiteral("Erro ao ajustar as permissoes de \"%1\"").arg(building));
         }
-        writeFile(building + QStringLiteral("/run"), runScript(program, arguments), executable);
+        writeFile(building + QStringLiteral("/run"), run, executable);
         writeFile(building + QStringLiteral("/check"), kCheckScript, executable);
         writeFile(building + QStringLiteral("/down"), {}, readable);
         const QByteArray from = QFile::encodeName(building);

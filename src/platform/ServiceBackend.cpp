@@ -1,5 +1,7 @@
 #include "platform/ServiceBackend.h"
 
+#include "platform/Error.h"
+
 #include <QRegularExpression>
 
 namespace platform {
@@ -12,6 +14,19 @@ bool isValidServiceName(const QString& name) {
     static const QRegularExpression valido(
         QStringLiteral("^[A-Za-z0-9_@-][A-Za-z0-9_.@-]{0,199}$"));
     return valido.match(name).hasMatch();
+}
+
+bool isValidVariableName(const QString& name) {
+    static const QRegularExpression valido(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    return valido.match(name).hasMatch();
+}
+
+void requireVariableNames(const ServiceEnvironment& environment) {
+    for (const auto& [name, value] : environment) {
+        if (!isValidVariableName(name)) {
+            throw Error(QStringLiteral("Nome de variavel de ambiente invalido: \"%1\"").arg(name));
+        }
+    }
 }
 
 ServiceStatus ServiceProgress::report(const QString& name, int state) {

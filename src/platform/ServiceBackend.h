@@ -32,5 +32,7 @@ bool isPendingState(int state);
 // Whether `name` can name a service: letters, digits and "_.@-", not starting with a dot, so
 // it never leaves the service directory nor hides from the supervisor.
 bool isValidServiceName(const QString& name);
+// Raises platform::Error naming the first variable name that is not one.
+void requireVariableNames(const ServiceEnvironment& environment);
 
 } // namespace platform

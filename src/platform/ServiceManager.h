@@ -2,6 +2,8 @@
 
 #include "platform/Result.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,15 @@
 // pending, 6 pause pending, 7 paused), a checkpoint that grows while a state change progresses
 // and a hint of how long to wait before asking again.
 namespace platform {
+
+// Variables the service's program is started with, in this order. A supervisor starts services
+// with an (almost) empty environment, so whatever the program learns from its environment has to
+// be written into the service's definition.
+using ServiceEnvironment = QList<QPair<QString, QString>>;
+
+// A name a shell and systemd both take as a variable name: a letter or "_", then letters, digits
+// and "_".
+bool isValidVariableName(const QString& name);
 
 struct ServiceStatus {
     int state = 0;
@@ -30,9 +41,10 @@ public:
     virtual Status stop(const QString& name) = 0;
 
     // Registration, used by the companion program. The program runs in the foreground as the
-    // service; a new registration is stopped until started. Raise platform::Error on failure.
-    virtual void install(const QString& name, const QString& program,
-                         const QStringList& arguments) = 0;
+    // service, with `environment` in its environment; a new registration is stopped until
+    // started. Raise platform::Error on failure (also for a variable name that is not one).
+    virtual void install(const QString& name, const QString& program, const QStringList& arguments,
+                         const ServiceEnvironment& environment = {}) = 0;
     virtual void uninstall(const QString& name) = 0;
 };
 

@@ -19,8 +19,8 @@ public:
     Result<ServiceStatus> query(const QString& name) override;
     Status start(const QString& name) override;
     Status stop(const QString& name) override;
-    void install(const QString& name, const QString& program,
-                 const QStringList& arguments) override;
+    void install(const QString& name, const QString& program, const QStringList& arguments,
+                 const ServiceEnvironment& environment = {}) override;
     void uninstall(const QString& name) override;
 
 private:
@@ -39,11 +39,12 @@ SystemdUnitState parseSystemctlShow(const QByteArray& output);
 // reloading; 0 when it is not installed or its state is none of these.
 int systemdState(const SystemdUnitState& unit);
 
-// The unit file that runs `program` with `arguments` in the foreground as the service `name`.
-// Raises platform::Error for a program path systemd refuses (quotes, backslashes, control
-// characters).
+// The unit file that runs `program` with `arguments` and `environment` in the foreground as the
+// service `name`. Raises platform::Error for a program path systemd refuses (quotes, backslashes,
+// control characters) and for a variable name that is not one.
 QByteArray systemdUnitFile(const QString& name, const QString& program,
-                           const QStringList& arguments);
+                           const QStringList& arguments,
+                           const ServiceEnvironment& environment = {});
 
 // `text` as one word of a unit file's command line, taken literally: no splitting, no
 // specifiers and, in an argument (not in the program path, where systemd expands none), no

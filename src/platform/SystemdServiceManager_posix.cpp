@@ -149,7 +149,8 @@ QString systemdQuote(const QString& text, bool isArgument) {
 }
 
 QByteArray systemdUnitFile(const QString& name, const QString& program,
-                           const QStringList& arguments) {
+                           const QStringList& arguments, const ServiceEnvironment& environment) {
+    requireVariableNames(environment);
     for (const QChar c : program) {
         if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('\\') ||
             c.category() == QChar::Other_Control) {
@@ -162,6 +163,12 @@ QByteArray systemdUnitFile(const QString& name, const QString& program,
     for (const QString& argument : arguments) {
         words << systemdQuote(argument, true);
     }
+    // Environment= expands specifiers but no variables, and takes C escapes inside quotes.
+    QString variables;
+    for (const auto& [variable, value] : environment) {
+        variables += QStringLiteral("Environment=") +
+                     systemdQuote(variable + QLatin1Char('=') + value, false) + QLatin1Char('\n');
+    }
     const QString timeout = QString::number(kUnitTimeoutS);
     return QStringLiteral("# Written by TolvMonitor.\n"
                           "[Unit]\n"
@@ -170,13 +177,14 @@ QByteArray systemdUnitFile(const QString& name, const QString& program,
                           "[Service]\n"
                           "Type=notify\n"
                           "NotifyAccess=main\n"
+                          "%4"
                           "ExecStart=%2\n"
                           "TimeoutStartSec=%3\n"
                           "TimeoutStopSec=%3\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
-        .arg(name, words.join(QLatin1Char(' ')), timeout)
+        .arg(name, words.join(QLatin1Char(' ')), timeout, variables)
         .toUtf8();
 }
 
@@ -231,7 +239,8 @@ Status SystemdServiceManager::stop(const QString& name) {
 }
 
 void SystemdServiceManager::install(const QString& name, const QString& program,
-                                    const QStringList& arguments) {
+                                    const QStringList& arguments,
+                                    const ServiceEnvironment& environment) {
     if (!isValidServiceName(name)) {
         throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
@@ -239,7 +248,7 @@ void SystemdServiceManager::install(const QString& name, const QString& program,
         throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
                         .arg(program));
     }
-    const QByteArray content = systemdUnitFile(name, program, arguments);
+    const QByteArray content = systemdUnitFile(name, program, arguments, environment);
     if (exists(name)) {
         throw Error(QStringLiteral("O servico %1 ja esta instalado").arg(name));
     }

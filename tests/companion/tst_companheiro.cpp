@@ -23,8 +23,10 @@ struct Saida {
     QByteArray saida, erro;
 };
 
-Saida executar(const QStringList& argumentos) {
+Saida executar(const QStringList& argumentos,
+               const QProcessEnvironment& ambiente = QProcessEnvironment::systemEnvironment()) {
     QProcess p;
+    p.setProcessEnvironment(ambiente);
     p.start(kPrograma, argumentos);
     Saida s;
     if (p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit) {
@@ -38,6 +40,17 @@ Saida executar(const QStringList& argumentos) {
 QByteArray lerArquivo(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// The environment a running process was started with.
+QStringList ambienteDe(const QByteArray& pid) {
+    QFile f(QStringLiteral("/proc/") + QString::fromLatin1(pid) + QStringLiteral("/environ"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    QStringList variaveis = QString::fromLocal8Bit(f.readAll()).split(QChar(0));
+    variaveis.removeAll(QString());
+    return variaveis;
 }
 
 } // namespace
@@ -63,7 +76,16 @@ private Q_SLOTS:
         TdmMonitor monitor(utils);
         QVERIFY2(!monitor.servicoExiste(kServicoMonitor), "a test left MonTolvarenaSVC installed");
 
-        const Saida instalar = executar({QStringLiteral("/install"), QStringLiteral("/silent")});
+        // Installed from an installation in a folder of its own, which the supervisor, starting
+        // the service with its own environment, knows nothing of.
+        QTemporaryDir raizTemporaria;
+        const QString raiz = raizTemporaria.filePath(QStringLiteral("raiz da 'instalacao'"));
+        QVERIFY(QDir().mkpath(raiz));
+        QProcessEnvironment doInstalador = QProcessEnvironment::systemEnvironment();
+        doInstalador.insert(QStringLiteral("TOLVARENA_ROOT"), raiz);
+        doInstalador.insert(QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo"));
+        const Saida instalar =
+            executar({QStringLiteral("/install"), QStringLiteral("/silent")}, doInstalador);
         QCOMPARE(instalar.codigo, 0);
         QCOMPARE(instalar.saida, QByteArray());
         QCOMPARE(instalar.erro, QByteArray());
@@ -82,6 +104,10 @@ private Q_SLOTS:
         const QByteArray pid = lerArquivo(pasta + QStringLiteral("/supervise/pid"));
         QVERIFY(!pid.isEmpty());
         QCOMPARE(lerArquivo(pasta + QStringLiteral("/ready")), pid);
+        const QStringList ambiente = ambienteDe(pid);
+        QVERIFY2(ambiente.contains(QStringLiteral("TOLVARENA_ROOT=") + raiz),
+                 qPrintable(ambiente.join(QLatin1Char('|'))));
+        QVERIFY(ambiente.contains(QStringLiteral("TZ=America/Sao_Paulo")));
 
         QVERIFY(gerenciador.stop(kServicoMonitor));
         QVERIFY(testsupport::waitFor([&] { return monitor.servicoParado(kServicoMonitor); }));

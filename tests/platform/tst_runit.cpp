@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -210,6 +211,59 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(platform::Error,
                                  gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
         QVERIFY_THROWS_EXCEPTION(platform::Error, gerenciador.uninstall(nome));
+    }
+
+    // The supervisor's empty environment gets exactly the values of the installation: a value
+    // with blanks, quotes or shell code reaches the program as it was and runs nothing.
+    void runScriptGivesTheEnvironmentLiterally_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("blanks") << "/srv/minha raiz  dupla";
+        QTest::newRow("quotes") << "/srv/it's \"a\" dir";
+        QTest::newRow("shell code") << "$(touch INJETADO); `touch INJETADO`; touch INJETADO";
+        QTest::newRow("line break and backslash") << "a\nb\\c";
+        QTest::newRow("empty") << "";
+    }
+    void runScriptGivesTheEnvironmentLiterally() {
+        QFETCH(QString, valor);
+        QTemporaryDir pasta;
+        const QString injetado = pasta.filePath(QStringLiteral("INJETADO"));
+        valor.replace(QStringLiteral("INJETADO"), injetado);
+        QFile run(pasta.filePath(QStringLiteral("run")));
+        QVERIFY(run.open(QIODevice::WriteOnly));
+        run.write(platform::runitRunScript(
+            QStringLiteral("/usr/bin/env"), {QStringLiteral("-0")},
+            {{QStringLiteral("TOLVARENA_ROOT"), valor},
+             {QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo")}}));
+        run.close();
+
+        QProcess sh;
+        sh.setWorkingDirectory(pasta.path());
+        sh.setProcessEnvironment(QProcessEnvironment());
+        sh.start(QStringLiteral("/bin/sh"), {QStringLiteral("./run")});
+        QVERIFY(sh.waitForFinished(30000));
+        QCOMPARE(sh.exitCode(), 0);
+        QStringList ambiente = QString::fromUtf8(sh.readAllStandardOutput()).split(QChar(0));
+        ambiente.removeAll(QString());
+        QVERIFY2(ambiente.contains(QStringLiteral("TOLVARENA_ROOT=") + valor),
+                 qPrintable(ambiente.join(QLatin1Char('|'))));
+        QVERIFY(ambiente.contains(QStringLiteral("TZ=America/Sao_Paulo")));
+        QVERIFY(ambiente.contains(QStringLiteral("TOLV_READY_FILE=") + pasta.path() +
+                                  QStringLiteral("/ready")));
+        QVERIFY(!QFileInfo::exists(injetado));
+    }
+
+    void variableNamesThatAreNoNamesAreRefused_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::newRow("empty") << "";
+        QTest::newRow("assignment inside") << "A=B";
+        QTest::newRow("command") << "X;touch /tmp/x;Y";
+        QTest::newRow("leading digit") << "1ROOT";
+    }
+    void variableNamesThatAreNoNamesAreRefused() {
+        QFETCH(QString, nome);
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 platform::runitRunScript(QStringLiteral("/bin/true"), {},
+                                                          {{nome, QStringLiteral("v")}}));
     }
 
     // The run script passes the program and its arguments literally: no word of them reaches a

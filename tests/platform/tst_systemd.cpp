@@ -95,6 +95,58 @@ private Q_SLOTS:
         QVERIFY2(verificar.exitCode() == 0, verificar.readAll().constData());
     }
 
+    // Environment= takes C escapes and expands specifiers inside quotes: each value is written
+    // so that systemd reads it back as it was, and the linter accepts the unit.
+    void unitFileCarriesTheEnvironment_data() {
+        QTest::addColumn<QString>("valor");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("plain") << "/opt/tolvarena"
+                               << "Environment=\"TOLVARENA_ROOT=/opt/tolvarena\"";
+        QTest::newRow("blanks") << "/srv/minha raiz"
+                                << "Environment=\"TOLVARENA_ROOT=/srv/minha raiz\"";
+        QTest::newRow("quotes, backslash") << "/srv/a\"b'c\\d"
+                                           << "Environment=\"TOLVARENA_ROOT=/srv/a\\\"b'c\\\\d\"";
+        QTest::newRow("specifier and variable") << "/srv/%h/$HOME"
+                                                << "Environment=\"TOLVARENA_ROOT=/srv/%%h/$HOME\"";
+        QTest::newRow("line break") << "a\nb"
+                                    << "Environment=\"TOLVARENA_ROOT=a\\nb\"";
+    }
+    void unitFileCarriesTheEnvironment() {
+        QFETCH(QString, valor);
+        QFETCH(QString, linha);
+        const QString analisador =
+            QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+        QVERIFY2(!analisador.isEmpty(), "systemd-analyze (package systemd) is needed");
+        QTemporaryDir raiz;
+        const QString programa = raiz.filePath(QStringLiteral("TolvarenaSVC"));
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), programa));
+        const QByteArray conteudo = platform::systemdUnitFile(
+            QStringLiteral("MonTolvarenaSVC"), programa, {QStringLiteral("/run")},
+            {{QStringLiteral("TOLVARENA_ROOT"), valor},
+             {QStringLiteral("TZ"), QStringLiteral("UTC")}});
+        const QStringList linhas = QString::fromUtf8(conteudo).split(QLatin1Char('\n'));
+        QVERIFY2(linhas.contains(linha), conteudo.constData());
+        QVERIFY(linhas.contains(QStringLiteral("Environment=\"TZ=UTC\"")));
+
+        const QString unidade = raiz.filePath(QStringLiteral("MonTolvarenaSVC.service"));
+        QFile arquivo(unidade);
+        QVERIFY(arquivo.open(QIODevice::WriteOnly));
+        arquivo.write(conteudo);
+        arquivo.close();
+        QProcess verificar;
+        verificar.setProcessChannelMode(QProcess::MergedChannels);
+        verificar.start(analisador, {QStringLiteral("verify"), unidade});
+        QVERIFY(verificar.waitForFinished(60000));
+        QVERIFY2(verificar.exitCode() == 0, verificar.readAll().constData());
+    }
+
+    void variableNameThatIsNoNameIsAnError() {
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 platform::systemdUnitFile(
+                                     QStringLiteral("MonTolvarenaSVC"), QStringLiteral("/bin/true"),
+                                     {}, {{QStringLiteral("A B"), QStringLiteral("v")}}));
+    }
+
     // systemd refuses such a program path whatever the quoting: better no unit than a broken one.
     void programPathSystemdRefusesIsAnError_data() {
         QTest::addColumn<QString>("programa");

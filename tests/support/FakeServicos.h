@@ -72,7 +72,8 @@ public:
     }
     platform::Status start(const QString& name) override { return pedir(name, 4); }
     platform::Status stop(const QString& name) override { return pedir(name, 1); }
-    void install(const QString& name, const QString&, const QStringList&) override {
+    void install(const QString& name, const QString&, const QStringList&,
+                 const platform::ServiceEnvironment& = {}) override {
         definir(name, 1);
     }
     void uninstall(const QString& name) override { definir(name, 0); }
