@@ -83,4 +83,10 @@ Alerta logSistemaFtp(int handle, const QDate& dia) {
                       logsistema::nomeArquivo(handle, dia) + QStringLiteral(") para o FTP"));
 }
 
+Alerta backupAtrasado(int handle, int horas) {
+    const QString texto = QStringLiteral("nenhum backup enviado ao FTP nas ultimas %1 horas")
+                              .arg(QString::number(horas));
+    return alerta(handle, texto, texto);
+}
+
 } // namespace alertas

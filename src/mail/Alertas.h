@@ -32,5 +32,7 @@ Alerta indiceArquivosFtp(int handle, const QString& nomeIndice);
 Alerta visaoGeralFtp(int handle, const QString& documento);
 // Log upload: the activity-log file of `dia` could not be uploaded.
 Alerta logSistemaFtp(int handle, const QDate& dia);
+// Companion service: no backup reached the FTP server for `horas` hours.
+Alerta backupAtrasado(int handle, int horas);
 
 } // namespace alertas

@@ -54,5 +54,11 @@ ConfigInstalacao ConfigInstalacao::ler(const QString& caminho) {
     c.emailSuporte = valor("EMAIL", "SUPORTE");
     c.emailCaArquivo = valor("EMAIL", "CAFILE");
     c.senhaDesenvolvedorHash = valor("DESENVOLVEDOR", "SENHAHASH");
+    c.backupManterDias = numero(c, valor("BACKUP", "MANTER_DIAS"), c.backupManterDias, 0, 36500,
+                                QStringLiteral("Ler Dias de Guarda dos Backups"),
+                                QStringLiteral("um numero de dias"));
+    c.backupAlertaHoras = numero(c, valor("BACKUP", "ALERTA_HORAS"), c.backupAlertaHoras, 0, 876000,
+                                 QStringLiteral("Ler Horas do Alerta de Backup"),
+                                 QStringLiteral("um numero de horas"));
     return c;
 }

@@ -15,6 +15,8 @@
 //   [EMAIL]          ENDERECO, SENHA (stored form), HOST                -- the no-reply account
 //                    SUPORTE (the maker's support mailbox), CAFILE (extra CA for private servers)
 //   [DESENVOLVEDOR]  SENHAHASH (salted PBKDF2 of the developers' password)
+//   [BACKUP]         MANTER_DIAS (days local archives are kept, 30; 0 keeps everything)
+//                    ALERTA_HORAS (hours without a backup sent before the alert, 36; 0 off)
 struct ConfigInstalacao {
     QString bancoSenha;
     int bancoPorta = 3306;
@@ -38,6 +40,9 @@ struct ConfigInstalacao {
     QString emailCaArquivo;
 
     QString senhaDesenvolvedorHash;
+
+    int backupManterDias = 30;
+    int backupAlertaHoras = 36;
 
     // A value that could not be taken, for the loading's "Configuracoes" line.
     struct Problema {

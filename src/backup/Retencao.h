@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+class TdmMonitor;
+
+// How long local archives are kept ([BACKUP] MANTER_DIAS of TolvMonitor.ini).
+namespace retencao {
+
+// The archives of handle AHandle older than ADias days before AAgora, oldest first: backup
+// archives and upload names in APasta, report archives in APasta/enviados. An archive's age is
+// the moment in its name, or its file's time when the name holds none. The newest archive of
+// the handle in APasta, and of each kind of report in enviados, is never listed; nor is any
+// file whose name is not one of the system's archive names, nor a link, nor anything outside
+// those two folders. ADias 0 keeps everything.
+QStringList arquivosVencidos(const QString& APasta, int AHandle, int ADias,
+                             const QDateTime& AAgora);
+
+// Deletes what arquivosVencidos lists for the monitor's [BACKUP] MANTER_DIAS and the clock's
+// now, with one "Retencao" log line per file deleted or not deletable. Call it only after the
+// handle's backup was verified. Raises only when the log cannot be written.
+void apagarArquivosVencidos(const TdmMonitor& AMonitor, const QString& APasta, int AHandle);
+
+} // namespace retencao

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTime>
+#include <functional>
+
+class TdmMonitor;
+
+// What the companion service does all day: the task batch at the two daily backup times of the
+// monitor settings (GERAL/BKPM and GERAL/BKPT), one batch at a time across the monitor and the
+// service, and the alert when no backup has reached the FTP server for too long.
+namespace tarefas {
+
+// The lock file every task batch holds for its whole run, in the root folder.
+QString arquivoDaTrava();
+
+// What the window shows when its run is refused because a batch is running.
+inline const QString kMsgProcessamentoEmAndamento =
+    QStringLiteral("Já existe um processamento de tarefas em andamento. Aguarde o término.");
+
+// The latest moment of `horarios` (times of any day) in (`depois`, `ate`]; invalid when none.
+// With an invalid `depois` every moment up to `ate` counts, looking back one day.
+QDateTime ultimoHorario(const QList<QTime>& horarios, const QDateTime& depois,
+                        const QDateTime& ate);
+
+class AgendaTarefas {
+public:
+    struct Acoes {
+        // Loads the monitor state (settings, handle) before each scheduled time.
+        std::function<void()> carregarEstado;
+        // The task batch; an exception is logged and the service goes on.
+        std::function<void()> lote;
+        // Asked while a scheduled time waits for the window's run: true ends the wait.
+        std::function<bool()> pararPedido;
+    };
+
+    AgendaTarefas(TdmMonitor& AMonitor, Acoes AAcoes);
+
+    // One look at the clock. The first look after start runs a scheduled time that passed
+    // while the service was not running (one, however many passed); later looks run a time
+    // that came since the previous look. A time already handled, as persisted in the monitor
+    // settings file, never runs twice, also across restarts. Raises only when the activity log
+    // cannot be written.
+    void verificar();
+
+    // The monitor settings file's key that keeps the last scheduled time handled.
+    static constexpr const char* kSecao = "SERVICO";
+    static constexpr const char* kChaveUltimoHorario = "ULTAGENDA";
+    static constexpr const char* kChaveUltimoAlerta = "ULTALERTA";
+
+private:
+    QList<QTime> lerHorarios();
+    QDateTime lerUltimoHorario() const;
+    void gravarUltimoHorario(const QDateTime& AHorario);
+    void executar(const QDateTime& AHorario, bool AAtrasado);
+    void verificarBackupEnviado();
+    void log(const QString& ADescricao, const QString& AResultado, const QString& AExcecao);
+
+    TdmMonitor& m_monitor;
+    Acoes m_acoes;
+    bool m_iniciada = false;
+    QDateTime m_ultimaVerificacao;
+    QDateTime m_ultimoHorario;
+    QString m_horarioInvalido;
+};
+
+} // namespace tarefas
