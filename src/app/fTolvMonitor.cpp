@@ -2,6 +2,8 @@
 
 #include "app/Fonte.h"
 #include "app/Launcher.h"
+#include "app/ProcessamentoTarefas.h"
+#include "db/uDM.h"
 #include "dialogs/ErroExibido.h"
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
@@ -15,6 +17,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetricsF>
 #include <QGroupBox>
@@ -26,9 +30,12 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QSignalBlocker>
+#include <QSqlDriver>
 #include <QStatusBar>
 #include <QStyle>
+#include <QThread>
 #include <QToolButton>
+#include <memory>
 
 TfrmTolvMonitor* frmTolvMonitor = nullptr;
 
@@ -39,6 +46,11 @@ const QString kGeral = QStringLiteral("GERAL");
 // What the status bar says when a wait for the service ran out.
 const QString kNaoIniciou = QStringLiteral("Tempo esgotado: o Serviço não iniciou.");
 const QString kNaoParou = QStringLiteral("Tempo esgotado: o Serviço não parou.");
+
+const QString kAtencao = QStringLiteral("Atenção");
+const QString kConcluido = QStringLiteral("Concluído");
+// Where developers drop files on the maker's server.
+const QString kPastaDesenvolvedores = QStringLiteral("/web/tolvdownloads/temp");
 
 // The services console of Windows has no single counterpart here. A terminal (Debian's
 // x-terminal-emulator) lists every service of the manager the monitor itself uses - runit's
@@ -104,6 +116,113 @@ public:
     ~CursorDoFluxo() { m_janela.cursorPadrao(); }
     CursorDoFluxo(const CursorDoFluxo&) = delete;
     CursorDoFluxo& operator=(const CursorDoFluxo&) = delete;
+
+private:
+    TfrmTolvMonitor& m_janela;
+};
+
+// What the task batch shows, carried to the window's thread. The 500 ms pause stays on the
+// batch's thread, so the window keeps painting through it.
+class TfrmTolvMonitor::AcompanhamentoNaJanela final : public tarefas::Acompanhamento {
+public:
+    explicit AcompanhamentoNaJanela(TfrmTolvMonitor& janela) : m_janela(janela) {}
+    void exibirStatus(int APosicao, const QString& ATexto) override {
+        m_janela.naJanela([&] { m_janela.mostrarStatus(APosicao, ATexto); });
+        platform::clock().sleep(500);
+    }
+    void carimbosAtualizados() override {
+        m_janela.naJanela([this] { m_janela.carregarUltimasOperacoes(); });
+    }
+    void tarefasTerminadas() override {
+        m_janela.naJanela([this] { m_janela.cursorPadrao(); });
+    }
+
+private:
+    TfrmTolvMonitor& m_janela;
+};
+
+// The presenter while work runs on another thread: dialogs and the cursor belong to the window's
+// thread, so every call is carried there and waited for.
+class TfrmTolvMonitor::ApresentadorDaJanela final : public ui::Presenter {
+public:
+    ApresentadorDaJanela(TfrmTolvMonitor& janela, ui::Presenter& real)
+        : m_janela(janela), m_real(real) {}
+    bool exibeMsg(const QString& msg, const QString& titulo, bool pergunta, bool touch) override {
+        bool resposta = false;
+        m_janela.naJanela([&] { resposta = m_real.exibeMsg(msg, titulo, pergunta, touch); });
+        return resposta;
+    }
+    void progressbar(TProgressBar acao, const QString& titulo, const QString& anima, int posicao,
+                     int minimo, int maximo, int formato) override {
+        m_janela.naJanela(
+            [&] { m_real.progressbar(acao, titulo, anima, posicao, minimo, maximo, formato); });
+    }
+    void setCursor(ui::Cursor cursor) override {
+        m_janela.naJanela([&] { m_real.setCursor(cursor); });
+    }
+    // The window's own loop runs meanwhile; the work's thread has no events to let through.
+    void processarEventos() override {
+        if (QThread::currentThread() == m_janela.thread()) {
+            m_real.processarEventos();
+        }
+    }
+    std::optional<QString> pedirSenhaDesenvolvedor(bool touch) override {
+        std::optional<QString> senha;
+        m_janela.naJanela([&] { senha = m_real.pedirSenhaDesenvolvedor(touch); });
+        return senha;
+    }
+    QString inputPassword(const QString& titulo, const QString& mensagem, bool ocultar,
+                          bool touch) override {
+        QString texto;
+        m_janela.naJanela([&] { texto = m_real.inputPassword(titulo, mensagem, ocultar, touch); });
+        return texto;
+    }
+
+private:
+    TfrmTolvMonitor& m_janela;
+    ui::Presenter& m_real;
+};
+
+// Drops the input meant for the window while work runs in the background: a click would
+// otherwise wait in the queue and act once the work has ended. A closing window is kept open,
+// since the work uses the modules that go with it. Dialogs the work opens are other windows and
+// take their input as usual.
+class TfrmTolvMonitor::EntradaRecusada final : public QObject {
+public:
+    explicit EntradaRecusada(TfrmTolvMonitor& janela) : m_janela(janela) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~EntradaRecusada() override { QCoreApplication::instance()->removeEventFilter(this); }
+    EntradaRecusada(const EntradaRecusada&) = delete;
+    EntradaRecusada& operator=(const EntradaRecusada&) = delete;
+
+protected:
+    bool eventFilter(QObject* alvo, QEvent* evento) override {
+        const auto* widget = qobject_cast<QWidget*>(alvo);
+        if (widget == nullptr || widget->window() != &m_janela) {
+            return false;
+        }
+        switch (evento->type()) {
+        case QEvent::Close:
+            evento->ignore();
+            return true;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+            return true;
+        default:
+            return false;
+        }
+    }
 
 private:
     TfrmTolvMonitor& m_janela;
@@ -240,14 +359,9 @@ void TfrmTolvMonitor::criarControles() {
     // one refused after the settings were saved would leave the service on the old ones.
     connect(btnConfiguracoes, &QToolButton::clicked, this,
             [this] { executarFluxo([this] { btnConfiguracoesClick(); }); });
-    // Not built yet: a click that did nothing could pass for a backup that ran.
-    for (QPushButton* aindaNao : {btnProcessar, btnEnviaFTP}) {
-        connect(aindaNao, &QPushButton::clicked, this, [this, aindaNao] {
-            m_utils.exibeMsg(aindaNao->text() +
-                                 QStringLiteral(" ainda não está disponível nesta versão."),
-                             QStringLiteral("Atenção"), false);
-        });
-    }
+    fluxo(btnProcessar, &TfrmTolvMonitor::btnProcessarClick);
+    // Also under the flow lock: the status pauses of a running flow let clicks through.
+    fluxo(btnEnviaFTP, &TfrmTolvMonitor::btnEnviaFTPClick);
     connect(btnChamarService, &QPushButton::clicked, this,
             [this] { executarProtegido([this] { btnChamarServiceClick(); }); });
     connect(btnAbriLog, &QPushButton::clicked, this,
@@ -301,12 +415,16 @@ void TfrmTolvMonitor::FormShow() {
 }
 
 void TfrmTolvMonitor::exibirStatus(int APosicao, const QString& ATexto) {
+    mostrarStatus(APosicao, ATexto);
+    processarEventos();
+    platform::clock().sleep(500);
+}
+
+void TfrmTolvMonitor::mostrarStatus(int APosicao, const QString& ATexto) {
     if (!ATexto.isEmpty()) {
         m_painelStatus->setText(ATexto);
     }
     pgbStatus->setValue(APosicao);
-    processarEventos();
-    platform::clock().sleep(500);
 }
 
 void TfrmTolvMonitor::carregarUltimasOperacoes() {
@@ -590,6 +708,90 @@ void TfrmTolvMonitor::btnConfiguracoesClick() {
     btnInstalarClick();
 }
 
+void TfrmTolvMonitor::btnProcessarClick() {
+    const CursorDoFluxo cursor(*this);
+    std::exception_ptr erro;
+    try {
+        cursorOcupado();
+        AcompanhamentoNaJanela acompanhamento(*this);
+        const auto marcada = [this](tarefas::Tarefa ATarefa) {
+            QCheckBox* caixa = chkLS;
+            switch (ATarefa) {
+            case tarefas::Tarefa::BancoDeDados:
+                caixa = chkBD;
+                break;
+            case tarefas::Tarefa::EstatisticaUso:
+                caixa = chkEU;
+                break;
+            case tarefas::Tarefa::VisaoGeral:
+                caixa = chkVG;
+                break;
+            case tarefas::Tarefa::LogSistema:
+                break;
+            }
+            bool ligada = false;
+            naJanela([&] { ligada = caixa->isChecked(); });
+            return ligada;
+        };
+        bool concluido = false;
+        executarEmSegundoPlano(
+            [&] { concluido = tarefas::processarTarefas(m_monitor, marcada, acompanhamento); });
+        if (concluido) {
+            m_utils.exibeMsg(QStringLiteral("Processamento das Tarefas Concluído."), kConcluido,
+                             false);
+        }
+    } catch (...) {
+        erro = std::current_exception();
+        cursorPadrao();
+    }
+    exibirStatus(0, {});
+    if (erro) {
+        std::rethrow_exception(erro);
+    }
+}
+
+void TfrmTolvMonitor::btnEnviaFTPClick() {
+    if (!m_utils.senhaDesenvolvedores()) {
+        m_utils.exibeMsg(
+            QStringLiteral("Somente desenvolvedores Tolvarena podem utilizar esse recurso."),
+            kAtencao, false);
+        return;
+    }
+    m_utils.exibeMsg(
+        QStringLiteral("Atenção desenvolvedor!\r\nNão utilize nomes muito comuns para o envio do "
+                       "arquivo para não subscrever arquivos já existentes. Evite nomes como "
+                       "\"Tolvarena.zip\", \"banco.zip\" etc. Utilize nomes bem específicos, "
+                       "com preferência de data e hora no nome do arquivo, evitando problemas. "
+                       "Procure compactar arquivos para o envio ser mais rápido e o tamanho do "
+                       "arquivo ser menor."),
+        kAtencao, false);
+    QString escolhido;
+    {
+        QFileDialog dlgSelArq(this);
+        dlgSelArq.setFileMode(QFileDialog::ExistingFile);
+        if (dlgSelArq.exec() != QDialog::Accepted || dlgSelArq.selectedFiles().isEmpty()) {
+            return;
+        }
+        escolhido = dlgSelArq.selectedFiles().constFirst();
+    }
+    const QFileInfo arquivo(escolhido);
+    const QString nome = arquivo.fileName();
+    const QString local = arquivo.absoluteFilePath();
+    {
+        const CursorDoFluxo cursor(*this);
+        const auto fechar = qScopeGuard([this] { m_monitor.idftpAtu.disconnect(); });
+        cursorOcupado();
+        // A large file takes minutes: the window keeps painting meanwhile.
+        executarEmSegundoPlano([this, &local, &nome] {
+            m_monitor.conectarFTP(kPastaDesenvolvedores, false);
+            m_monitor.idftpAtu.store(local, nome);
+        });
+    }
+    m_utils.exibeMsg(QStringLiteral("Arquivo \"") + nome +
+                         QStringLiteral("\" enviado com sucesso!"),
+                     kConcluido, false);
+}
+
 void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                                  const QString& motivo) {
     if (!platform::pollUntil(platform::clock(), servico::kLimiteEsperaMs, 1000, pronto,
@@ -619,6 +821,74 @@ void TfrmTolvMonitor::executarFluxo(const std::function<void()>& fluxo) {
     m_fluxoEmAndamento = true;
     executarProtegido(fluxo);
     m_fluxoEmAndamento = false;
+}
+
+void TfrmTolvMonitor::naJanela(const std::function<void()>& acao) {
+    if (QThread::currentThread() == thread()) {
+        acao();
+        return;
+    }
+    std::exception_ptr erro;
+    QMetaObject::invokeMethod(
+        this,
+        [&] {
+            try {
+                acao();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (erro) {
+        std::rethrow_exception(erro);
+    }
+}
+
+void TfrmTolvMonitor::executarEmSegundoPlano(const std::function<void()>& trabalho) {
+    // A connection may only be used by one thread at a time, from the thread its driver lives
+    // in: the drivers go to the work's thread and come back when it ends.
+    QList<QSqlDriver*> drivers;
+    const auto acrescentar = [&drivers](const QSqlDatabase& conexao) {
+        if (conexao.isValid() && conexao.driver() != nullptr) {
+            drivers << conexao.driver();
+        }
+    };
+    acrescentar(m_monitor.conBackup);
+    try {
+        acrescentar(m_monitor.dm().FDConnection);
+    } catch (const platform::Error&) {
+        // No ERP module: the work will say so itself when it needs one.
+    }
+
+    QThread* const daJanela = thread();
+    std::exception_ptr erro;
+    const std::unique_ptr<QThread> execucao(QThread::create([&] {
+        try {
+            trabalho();
+        } catch (...) {
+            erro = std::current_exception();
+        }
+        for (QSqlDriver* driver : drivers) {
+            driver->moveToThread(daJanela);
+        }
+    }));
+    for (QSqlDriver* driver : drivers) {
+        driver->moveToThread(execucao.get());
+    }
+
+    ui::Presenter& real = m_utils.presenter();
+    ApresentadorDaJanela ponte(*this, real);
+    m_utils.setPresenter(&ponte);
+    const auto restaurar = qScopeGuard([this, &real] { m_utils.setPresenter(&real); });
+    const EntradaRecusada semEntrada(*this);
+    QEventLoop espera;
+    connect(execucao.get(), &QThread::finished, &espera, &QEventLoop::quit);
+    execucao->start();
+    espera.exec();
+    execucao->wait();
+    if (erro) {
+        std::rethrow_exception(erro);
+    }
 }
 
 void TfrmTolvMonitor::cursorOcupado() {

@@ -21,8 +21,9 @@ class Launcher;
 
 // The program's single main window: the companion service's buttons, the task and settings
 // buttons, the upload check boxes, the last-operations panel and the status display.
-// Every flow runs on the user-interface thread; the window stays responsive only through
-// exibirStatus, which lets pending events through at each step.
+// The service flows run on the user-interface thread and stay responsive only through
+// exibirStatus, which lets pending events through at each step; the task batch runs on a
+// thread of its own while the window keeps painting and takes no input.
 class TfrmTolvMonitor : public QWidget {
     Q_OBJECT
 
@@ -56,6 +57,11 @@ public:
     // Opens the settings dialog; after a save the companion service is uninstalled and
     // installed again, so that it starts with the new settings.
     void btnConfiguracoesClick();
+    // The task batch, with the boxes read at each step; returns when it has ended.
+    void btnProcessarClick();
+    // Sends one file chosen by a developer to the maker's FTP server, behind the developers'
+    // password; a failure reaches the caller with the connection closed.
+    void btnEnviaFTPClick();
     void btnChamarServiceClick();
     void btnAbriLogClick();
 
@@ -109,6 +115,9 @@ protected:
 
 private:
     class CursorDoFluxo;
+    class AcompanhamentoNaJanela;
+    class ApresentadorDaJanela;
+    class EntradaRecusada;
 
     void criarControles();
     // A service flow started by a click. While one runs, clicks on the service buttons are
@@ -122,6 +131,14 @@ private:
     void cursorOcupado();
     void cursorPadrao();
     void processarEventos();
+    // The display of exibirStatus without its pause.
+    void mostrarStatus(int APosicao, const QString& ATexto);
+    // Runs `trabalho` on a thread of its own and returns when it has ended, rethrowing what it
+    // raised. Meanwhile the window repaints but takes no input, messages asked for by the work
+    // are shown by this thread, and the database connections belong to the work's thread.
+    void executarEmSegundoPlano(const std::function<void()>& trabalho);
+    // Runs `acao` on the window's thread and waits for it; what it raises is raised here.
+    void naJanela(const std::function<void()>& acao);
     // Repeats a 1 s pause until `pronto` holds, for at most servico::kLimiteEsperaMs; when
     // that runs out, tempoEsgotado with `motivo` (its %1: the seconds waited).
     void esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,

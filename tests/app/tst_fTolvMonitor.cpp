@@ -693,32 +693,6 @@ private Q_SLOTS:
         QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
     }
 
-    void aButtonNotBuiltYetSaysSo_data() {
-        QTest::addColumn<QString>("botao");
-        QTest::addColumn<QString>("mensagem");
-        QTest::newRow("Processar Tarefas")
-            << "btnProcessar"
-            << "Processar Tarefas ainda não está disponível nesta versão.";
-        QTest::newRow("Enviar ao FTP") << "btnEnviaFTP"
-                                       << "Enviar ao FTP ainda não está disponível nesta versão.";
-    }
-    void aButtonNotBuiltYetSaysSo() {
-        QFETCH(QString, botao);
-        QFETCH(QString, mensagem);
-        Cenario c;
-        c.servicos.definir(kServicoMonitor, 4);
-        c.janela.show();
-        const QByteArray configuracao = c.configuracao();
-
-        QTest::mouseClick(c.janela.findChild<QPushButton*>(botao), Qt::LeftButton);
-
-        QCOMPARE(c.apresentador.mensagens.size(), 1);
-        QCOMPARE(c.apresentador.mensagens[0].texto, mensagem);
-        QCOMPARE(c.apresentador.mensagens[0].titulo, QStringLiteral("Atenção"));
-        QCOMPARE(c.configuracao(), configuracao);
-        QVERIFY(c.lancador.programas.isEmpty());
-    }
-
     void savedSettingsReinstallTheService_data() {
         QTest::addColumn<int>("estado");
         QTest::addColumn<QStringList>("executados");

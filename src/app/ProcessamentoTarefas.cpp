@@ -1,0 +1,126 @@
+#include "app/ProcessamentoTarefas.h"
+
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "settings/uMonitor.h"
+#include "util/uUtils.h"
+
+namespace tarefas {
+
+namespace {
+
+// What the log and the status bar say for a step whose task this version does not carry yet:
+// a step that said nothing could pass for a backup that ran.
+const QString kIndisponivelNoLog = QStringLiteral("Tarefa nao disponivel nesta versao do monitor");
+
+void tarefaIndisponivel(TdmMonitor& m, Acompanhamento& a, int posicao, const QString& naTela,
+                        const QString& acao, const QString& descricao) {
+    a.exibirStatus(posicao, naTela + QStringLiteral(" não está disponível nesta versão."));
+    m.logSistemaMonitor(m.gHandle, acao, descricao, QStringLiteral("Erro"), kIndisponivelNoLog);
+}
+
+// The backup run; false when it did not run, so that ULTBKP does not claim one.
+bool executarBackup(TdmMonitor& m, Acompanhamento& a) {
+    tarefaIndisponivel(m, a, 5, QStringLiteral("O Backup do Banco de Dados"),
+                       QStringLiteral("Backup"), QStringLiteral("Backup do Banco de Dados"));
+    return false;
+}
+
+void enviarVisaoGeral(TdmMonitor& m, Acompanhamento& a) {
+    tarefaIndisponivel(m, a, 60, QStringLiteral("A Visão Geral"), QStringLiteral("Visao Geral"),
+                       QStringLiteral("Envio da Visao Geral"));
+}
+
+void passos(TdmMonitor& m, const Chaves& ligada, Acompanhamento& a) {
+    m.gSubir = true;
+    a.exibirStatus(0, QStringLiteral("Inicializando Processamento das Tarefas..."));
+
+    if (ligada(Tarefa::BancoDeDados)) {
+        a.exibirStatus(5, QStringLiteral("Fazendo Backup Local do Banco de Dados..."));
+        bool carimbar = true;
+        if (m.gBackupDestino.isEmpty()) {
+            m.logSistemaMonitor(m.gHandle, QStringLiteral("Dump"),
+                                QStringLiteral("Criacao do Dump"), QStringLiteral("Erro"),
+                                QStringLiteral("Erro ao tentar criar o Dump do Banco de Dados, "
+                                               "Pasta Backup Local nao esta preenchida."));
+        } else {
+            carimbar = executarBackup(m, a);
+        }
+        if (carimbar) {
+            m.atualizaDataUltimoProcessamento(cUltimoBackup);
+        }
+        a.exibirStatus(20, QStringLiteral("Finalizando Envio do Banco de Dados..."));
+    } else {
+        a.exibirStatus(20, {});
+    }
+
+    if (ligada(Tarefa::EstatisticaUso)) {
+        a.exibirStatus(40, QStringLiteral("Gerando e Enviando Estatísticas à Tolvarena..."));
+        m.sendEstatisticaUsotoFTP();
+    } else {
+        a.exibirStatus(40, {});
+    }
+
+    if (m.gVisaoGeral && ligada(Tarefa::VisaoGeral)) {
+        platform::clock().sleep(1000);
+        a.exibirStatus(60, QStringLiteral("Gerando e Enviando Visão Geral ao FTP..."));
+        enviarVisaoGeral(m, a);
+    } else {
+        a.exibirStatus(60, {});
+    }
+
+    if (ligada(Tarefa::LogSistema)) {
+        a.exibirStatus(80, QStringLiteral("Gerando e enviando Log de Sistema à Tolvarena"));
+        m.sendLogtoFTP();
+    } else {
+        a.exibirStatus(80, {});
+    }
+
+    a.exibirStatus(90, QStringLiteral("Finalizando Processamento das Tarefas..."));
+    a.carimbosAtualizados();
+    a.tarefasTerminadas();
+    m.atualizaDataUltimoProcessamento(cUltimoEnvioTotal);
+    a.carimbosAtualizados();
+    a.exibirStatus(100, QStringLiteral("Processamento das Tarefas Concluído"));
+}
+
+} // namespace
+
+Chaves chavesDoArquivo(const TdmUtils& AUtils) {
+    return [&AUtils](Tarefa ATarefa) {
+        const char* chave = "SOBELS";
+        switch (ATarefa) {
+        case Tarefa::BancoDeDados:
+            chave = "SOBEBD";
+            break;
+        case Tarefa::EstatisticaUso:
+            chave = "SOBEEU";
+            break;
+        case Tarefa::VisaoGeral:
+            chave = "SOBEVG";
+            break;
+        case Tarefa::LogSistema:
+            break;
+        }
+        return AUtils.getFromConfig(QStringLiteral("GERAL"), QString::fromLatin1(chave),
+                                    platform::monitorSettingsPath()) != QLatin1String("0");
+    };
+}
+
+bool processarTarefas(TdmMonitor& AMonitor, const Chaves& AChaves,
+                      Acompanhamento& AAcompanhamento) {
+    try {
+        passos(AMonitor, AChaves, AAcompanhamento);
+        return true;
+    } catch (const std::exception& e) {
+        platform::DeferredErrors falhaDoLog;
+        AMonitor.registrarPasso(falhaDoLog, AMonitor.gHandle, QStringLiteral("Tarefas"),
+                                QStringLiteral("Processar Tarefas pelo Aplicativo"),
+                                QStringLiteral("Erro"), platform::mensagemDe(e));
+        falhaDoLog.rethrow();
+    }
+    return false;
+}
+
+} // namespace tarefas

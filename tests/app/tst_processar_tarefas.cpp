@@ -1,0 +1,374 @@
+// The full run lists every database of the test server: it runs under the lock
+// "mariadb_databases". Handles 74xx are this test's own.
+#include "app/fTolvMonitor.h"
+#include "log/LogSistema.h"
+#include "mail/Curl.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "settings/uMonitor.h"
+#include "support/AmbienteTarefas.h"
+#include "support/FakeServicos.h"
+#include "support/LogSupport.h"
+#include "support/TestSupport.h"
+#include "util/uUtils.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+#include <atomic>
+#include <mutex>
+
+namespace {
+
+// A test clock that notes what the window shows at each 500 ms status pause and each 1 s pause,
+// whichever thread pauses. `duranteAPausa` runs at the first status pause, on the pausing thread.
+class RelogioQueAnota final : public platform::Clock {
+public:
+    explicit RelogioQueAnota(platform::TestClock& base) : m_base(base) {}
+    QDateTime now() const override { return m_base.now(); }
+    qint64 steadyMs() const override { return m_base.steadyMs(); }
+    void sleep(int ms) override {
+        if (janela != nullptr && (ms == 500 || ms == 1000)) {
+            std::function<void()> primeira;
+            {
+                const std::lock_guard trava(m_mutex);
+                anotado << (ms == 1000 ? QStringLiteral("espera 1 s")
+                                       : QString::number(janela->pgbStatus->value()) +
+                                             QLatin1Char(' ') + janela->textoStatus());
+                primeira.swap(duranteAPausa);
+            }
+            if (primeira) {
+                primeira();
+            }
+        }
+        m_base.sleep(ms);
+    }
+
+    const TfrmTolvMonitor* janela = nullptr;
+    std::function<void()> duranteAPausa;
+    QStringList anotado;
+
+private:
+    platform::TestClock& m_base;
+    std::mutex m_mutex;
+};
+
+// A window in a root folder of its own, with no database within reach, the service installed.
+struct Cenario {
+    testsupport::TestRoot raiz;
+    platform::TestClock relogio;
+    RelogioQueAnota relogioQueAnota{relogio};
+    platform::ScopedClock usarRelogio{relogioQueAnota};
+    FakeServiceManager servicos;
+    testsupport::RecordingPresenter apresentador;
+    TdmUtils utils;
+    TdmMonitor monitor{utils};
+    TfrmTolvMonitor janela{monitor, utils};
+
+    explicit Cenario(const QByteArray& configuracao) {
+        raiz.write(QStringLiteral("TolvarenaMon.ini"), configuracao);
+        raiz.configureUnreachableDatabase();
+        utils.setPresenter(&apresentador);
+        servicos.definir(kServicoMonitor, 4);
+        janela.show();
+        relogioQueAnota.janela = &janela;
+    }
+    ~Cenario() {
+        relogioQueAnota.janela = nullptr;
+        utils.setPresenter(nullptr);
+    }
+    QString geral(const char* chave) const {
+        return platform::ini::readValue(platform::monitorSettingsPath(), QStringLiteral("GERAL"),
+                                        QString::fromLatin1(chave));
+    }
+};
+
+// The activity-log lines of the run (the start-up's loading left out).
+QStringList linhasDaExecucao() {
+    QStringList linhas = testsupport::logLines();
+    linhas.removeIf([](const QString& l) { return l.contains(QStringLiteral("|Configuracoes|")); });
+    return linhas;
+}
+
+QStringList carimbados(const Cenario& c) {
+    QStringList chaves;
+    for (const char* chave : {"ULTBKP", "ULTEST", "ULTENV"}) {
+        if (!c.geral(chave).isEmpty()) {
+            chaves << QString::fromLatin1(chave);
+        }
+    }
+    return chaves;
+}
+
+const QString kInicio = QStringLiteral("Inicializando Processamento das Tarefas...");
+const QString kFim = QStringLiteral("Processamento das Tarefas Concluído");
+
+QStringList passos(std::initializer_list<const char*> textos) {
+    QStringList lista;
+    for (const char* t : textos) {
+        lista << QString::fromUtf8(t);
+    }
+    return lista;
+}
+
+} // namespace
+
+class TstProcessarTarefas : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void theRunFollowsTheBoxes_data() {
+        QTest::addColumn<QByteArray>("geral");
+        QTest::addColumn<bool>("semPastaDeBackup");
+        QTest::addColumn<QStringList>("mostrado");
+        QTest::addColumn<QStringList>("log");
+        QTest::addColumn<QStringList>("carimbos");
+        QTest::addColumn<bool>("concluido");
+
+        const QByteArray nenhuma = "SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n";
+        QTest::newRow("all boxes off: the text stays until step 8, only ULTENV")
+            << nenhuma << false
+            << passos({"0 Inicializando Processamento das Tarefas...",
+                       "20 Inicializando Processamento das Tarefas...",
+                       "40 Inicializando Processamento das Tarefas...",
+                       "60 Inicializando Processamento das Tarefas...",
+                       "80 Inicializando Processamento das Tarefas...",
+                       "90 Finalizando Processamento das Tarefas...",
+                       "100 Processamento das Tarefas Concluído",
+                       "0 Processamento das Tarefas Concluído"})
+            << QStringList() << QStringList{"ULTENV"} << true;
+
+        QTest::newRow("Banco de Dados with no backup folder: Dump line, ULTBKP, the run goes on")
+            << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << true
+            << passos({"0 Inicializando Processamento das Tarefas...",
+                       "5 Fazendo Backup Local do Banco de Dados...",
+                       "20 Finalizando Envio do Banco de Dados...",
+                       "40 Finalizando Envio do Banco de Dados...",
+                       "60 Finalizando Envio do Banco de Dados...",
+                       "80 Finalizando Envio do Banco de Dados...",
+                       "90 Finalizando Processamento das Tarefas...",
+                       "100 Processamento das Tarefas Concluído",
+                       "0 Processamento das Tarefas Concluído"})
+            << QStringList{"0|Dump|Criacao do Dump|Erro|Erro ao tentar criar o Dump do Banco de "
+                           "Dados, Pasta Backup Local nao esta preenchida."}
+            << QStringList{"ULTBKP", "ULTENV"} << true;
+
+        QTest::newRow("Banco de Dados with a folder: the missing backup says so, no ULTBKP")
+            << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
+            << passos({"0 Inicializando Processamento das Tarefas...",
+                       "5 Fazendo Backup Local do Banco de Dados...",
+                       "5 O Backup do Banco de Dados não está disponível nesta versão.",
+                       "20 Finalizando Envio do Banco de Dados...",
+                       "40 Finalizando Envio do Banco de Dados...",
+                       "60 Finalizando Envio do Banco de Dados...",
+                       "80 Finalizando Envio do Banco de Dados...",
+                       "90 Finalizando Processamento das Tarefas...",
+                       "100 Processamento das Tarefas Concluído",
+                       "0 Processamento das Tarefas Concluído"})
+            << QStringList{"0|Backup|Backup do Banco de Dados|Erro|Tarefa nao disponivel nesta "
+                           "versao do monitor"}
+            << QStringList{"ULTENV"} << true;
+
+        QTest::newRow("Visao Geral with ENVVIS off: no pause, status(60, '')")
+            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=0\r\n") << false
+            << passos({"0 Inicializando Processamento das Tarefas...",
+                       "20 Inicializando Processamento das Tarefas...",
+                       "40 Inicializando Processamento das Tarefas...",
+                       "60 Inicializando Processamento das Tarefas...",
+                       "80 Inicializando Processamento das Tarefas...",
+                       "90 Finalizando Processamento das Tarefas...",
+                       "100 Processamento das Tarefas Concluído",
+                       "0 Processamento das Tarefas Concluído"})
+            << QStringList() << QStringList{"ULTENV"} << true;
+
+        QTest::newRow("Visao Geral with ENVVIS on: 1 s pause, the missing overview says so")
+            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=1\r\n") << false
+            << passos({"0 Inicializando Processamento das Tarefas...",
+                       "20 Inicializando Processamento das Tarefas...",
+                       "40 Inicializando Processamento das Tarefas...", "espera 1 s",
+                       "60 Gerando e Enviando Visão Geral ao FTP...",
+                       "60 A Visão Geral não está disponível nesta versão.",
+                       "80 A Visão Geral não está disponível nesta versão.",
+                       "90 Finalizando Processamento das Tarefas...",
+                       "100 Processamento das Tarefas Concluído",
+                       "0 Processamento das Tarefas Concluído"})
+            << QStringList{"0|Visao Geral|Envio da Visao Geral|Erro|Tarefa nao disponivel nesta "
+                           "versao do monitor"}
+            << QStringList{"ULTENV"} << true;
+
+        // Without its ERP module the statistics cannot list the databases: the error leaves
+        // the task.
+        QTest::newRow("a task that raises ends the batch: Tarefas line, no stamp, no message")
+            << QByteArray("SOBEBD=0\r\nSOBEEU=1\r\nSOBEVG=1\r\nSOBELS=1\r\nENVVIS=1\r\n") << false
+            << passos({"0 Inicializando Processamento das Tarefas...",
+                       "20 Inicializando Processamento das Tarefas...",
+                       "40 Gerando e Enviando Estatísticas à Tolvarena...",
+                       "0 Gerando e Enviando Estatísticas à Tolvarena..."})
+            << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
+                           "de dados do ERP nao foi ligado ao monitor"}
+            << QStringList() << false;
+    }
+    void theRunFollowsTheBoxes() {
+        QFETCH(QByteArray, geral);
+        QFETCH(bool, semPastaDeBackup);
+        QFETCH(QStringList, mostrado);
+        QFETCH(QStringList, log);
+        QFETCH(QStringList, carimbos);
+        QFETCH(bool, concluido);
+        Cenario c("[GERAL]\r\n" + geral);
+        if (semPastaDeBackup) {
+            c.monitor.gBackupDestino.clear();
+        }
+        c.apresentador.cursores.clear();
+
+        QTest::mouseClick(c.janela.btnProcessar, Qt::LeftButton);
+
+        QCOMPARE(c.relogioQueAnota.anotado, mostrado);
+        QCOMPARE(linhasDaExecucao(), log);
+        QCOMPARE(carimbados(c), carimbos);
+        QVERIFY(c.monitor.gSubir);
+        QCOMPARE(c.apresentador.mensagens.size(), concluido ? 1 : 0);
+        if (concluido) {
+            QCOMPARE(c.apresentador.mensagens[0].texto,
+                     QStringLiteral("Processamento das Tarefas Concluído."));
+            QCOMPARE(c.apresentador.mensagens[0].titulo, QStringLiteral("Concluído"));
+            QCOMPARE(c.janela.lblDataEnvioTotal->text(), c.geral("ULTENV"));
+        }
+        QVERIFY(!c.apresentador.cursores.isEmpty());
+        QCOMPARE(c.apresentador.cursores.first(), ui::Cursor::Ocupado);
+        QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+    }
+
+    // A box switched off while an earlier task runs no longer counts.
+    void eachBoxIsReadAtItsStep() {
+        Cenario c("[GERAL]\r\nSOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n");
+        c.monitor.gBackupDestino.clear();
+        TfrmTolvMonitor& janela = c.janela;
+        c.relogioQueAnota.duranteAPausa = [&janela] {
+            QMetaObject::invokeMethod(
+                &janela, [&janela] { janela.chkBD->setChecked(false); },
+                Qt::BlockingQueuedConnection);
+        };
+
+        janela.btnProcessarClick();
+
+        QCOMPARE(linhasDaExecucao(), QStringList());
+        QCOMPARE(carimbados(c), QStringList{"ULTENV"});
+    }
+
+    // While the batch runs on its own thread the window's thread stays free: it answers, paints
+    // the progress, drops clicks and keeps the window open.
+    void theWindowPaintsButTakesNoInputDuringARun() {
+        Cenario c("[GERAL]\r\nSOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n");
+        TfrmTolvMonitor& janela = c.janela;
+        std::atomic<int> pinturas{0};
+        std::atomic<bool> fechada{false};
+        struct ContaPinturas : QObject {
+            std::atomic<int>* n = nullptr;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) {
+                    ++*n;
+                }
+                return false;
+            }
+        } contador;
+        contador.n = &pinturas;
+        janela.pgbStatus->installEventFilter(&contador);
+        c.relogioQueAnota.duranteAPausa = [&] {
+            QMetaObject::invokeMethod(
+                &janela,
+                [&] {
+                    QTest::mouseClick(janela.btnProcessar, Qt::LeftButton);
+                    QTest::mouseClick(janela.chkLS, Qt::LeftButton);
+                    janela.close();
+                    fechada = !janela.isVisible();
+                },
+                Qt::BlockingQueuedConnection);
+            // The bar's new value is painted while the batch waits.
+            QDeadlineTimer limite(5000);
+            while (pinturas == 0 && !limite.hasExpired()) {
+                QThread::msleep(5);
+            }
+        };
+
+        QTest::mouseClick(janela.btnProcessar, Qt::LeftButton);
+
+        QVERIFY(pinturas > 0);
+        QVERIFY(!fechada);
+        QVERIFY(!janela.chkLS->isChecked());
+        QCOMPARE(c.relogioQueAnota.anotado.count(QStringLiteral("0 ") + kInicio), 1);
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        // Once the run has ended, the window takes clicks again.
+        QTest::mouseClick(janela.chkLS, Qt::LeftButton);
+        QVERIFY(janela.chkLS->isChecked());
+    }
+
+    void aFullRunSendsEveryReportAndStampsIt() {
+        const QString faltando = testsupport::missingEnv(testsupport::AmbienteTarefas::variaveis());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+        net::inicializarCurl();
+        const int handle = 7401;
+        testsupport::TestDatabase banco(QStringLiteral("tolvarena_tarefas"));
+        banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (%1, "
+                                  "'Ana');")
+                       .arg(handle));
+        testsupport::AmbienteTarefas a(banco.name(), QDateTime(QDate(2018, 1, 5), QTime(9, 30, 0)));
+        for (const char* pasta :
+             {"web/monitor/estatisticauso", "web/monitor/tabdollar", "web/monitor/logsistema"}) {
+            testsupport::criarPastaRemota(a.ftp.root, QString::fromLatin1(pasta));
+        }
+        const QByteArray ontem = "\xEF\xBB\xBF"
+                                 "7401|Dump|Dump do Banco de Dados|Realizado||02:00:11\r\n";
+        testsupport::gravarArquivo(logsistema::nomeArquivo(handle, QDate(2018, 1, 4)), ontem);
+        TfrmTolvMonitor janela(a.monitor, a.utils);
+        a.monitor.gBackupDestino = platform::backupDir();
+        a.monitor.gVisaoGeral = true;
+        for (QCheckBox* caixa : {janela.chkBD, janela.chkEU, janela.chkVG, janela.chkLS}) {
+            caixa->setChecked(true);
+        }
+
+        janela.btnProcessarClick();
+
+        const QString h = QString::number(handle);
+        QVERIFY(QFile::exists(
+            a.remoto(QStringLiteral("web/monitor/estatisticauso/H") + h + "D05012018XML.zip")));
+        QVERIFY(QFile::exists(
+            a.remoto(QStringLiteral("web/monitor/tabdollar/H") + h + "D05012018DOL.zip")));
+        const auto log = testsupport::lerZip(
+            a.remoto(QStringLiteral("web/monitor/logsistema/H") + h + "D04012018LOG.zip"));
+        QCOMPARE(log.size(), 1);
+        QCOMPARE(log[0].dados, ontem);
+
+        const auto ler = [](const char* chave) {
+            return platform::ini::readValue(platform::monitorSettingsPath(),
+                                            QStringLiteral("GERAL"), QString::fromLatin1(chave));
+        };
+        // The test clock moves on with every pause of the run.
+        QVERIFY2(ler("ULTENV").startsWith(QStringLiteral("05/01/2018 09:3")),
+                 qPrintable(ler("ULTENV")));
+        QVERIFY2(ler("ULTEST").startsWith(QStringLiteral("05/01/2018 09:3")),
+                 qPrintable(ler("ULTEST")));
+        QVERIFY(ler("ULTBKP").isEmpty());
+        QCOMPARE(janela.lblDataEnvioTotal->text(), ler("ULTENV"));
+
+        // Every handle's: the backup's step runs before a task has read this database's handle.
+        const QStringList linhas = testsupport::logLines();
+        for (const QString& esperada : {QStringLiteral("Backup|Backup do Banco de Dados|Erro"),
+                                        QStringLiteral("Visao Geral|Envio da Visao Geral|Erro")}) {
+            QVERIFY2(std::any_of(linhas.begin(), linhas.end(),
+                                 [&](const QString& l) { return l.contains(esperada); }),
+                     qPrintable(linhas.join(QLatin1Char('\n'))));
+        }
+        QVERIFY2(!linhas.join(QLatin1Char('\n')).contains(QStringLiteral("|Tarefas|")),
+                 qPrintable(linhas.join(QLatin1Char('\n'))));
+        QVERIFY2(a.assuntos().isEmpty(), qPrintable(a.assuntos().join(QLatin1Char('\n'))));
+        QCOMPARE(a.tela.mensagens.size(), 1);
+        QCOMPARE(a.tela.mensagens[0].texto, QStringLiteral("Processamento das Tarefas Concluído."));
+    }
+};
+
+QTEST_MAIN(TstProcessarTarefas)
+#include "tst_processar_tarefas.moc"
