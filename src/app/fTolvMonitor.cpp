@@ -8,7 +8,9 @@
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
+#include "service/AgendaTarefas.h"
 #include "service/uThreadServico.h"
 #include "settings/fMonitorConfiguracao.h"
 #include "settings/uMonitor.h"
@@ -709,6 +711,15 @@ void TfrmTolvMonitor::btnConfiguracoesClick() {
 }
 
 void TfrmTolvMonitor::btnProcessarClick() {
+    // Held for the whole run: the companion service must not start its batch meanwhile, nor
+    // this one while the service's runs. A lock file that cannot be made (no root folder)
+    // leaves nobody to exclude; the run's own steps then report what is missing.
+    platform::FileLock trava(tarefas::arquivoDaTrava());
+    const platform::Result<bool> tomada = trava.tryLock();
+    if (tomada && !*tomada) {
+        m_utils.exibeMsg(tarefas::kMsgProcessamentoEmAndamento, kAtencao, false);
+        return;
+    }
     const CursorDoFluxo cursor(*this);
     std::exception_ptr erro;
     try {

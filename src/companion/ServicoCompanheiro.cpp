@@ -1,8 +1,20 @@
 #include "ServicoCompanheiro.h"
 
+#include "app/ProcessamentoTarefas.h"
+#include "db/uDM.h"
+#include "mail/uEmail.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "service/AgendaTarefas.h"
+#include "settings/uMonitor.h"
+#include "util/uUtils.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSaveFile>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -17,8 +29,13 @@ namespace companheiro {
 namespace {
 
 int g_pipeDeSinais[2] = {-1, -1};
+// Set by the handler itself: a scheduled time waiting for the window's run looks at it without
+// the event loop, which does not turn meanwhile.
+std::atomic<bool> g_pararPedido{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void aoReceberSinal(int sinal) {
+    g_pararPedido = true;
     const int salvo = errno;
     const char byte = static_cast<char>(sinal);
     [[maybe_unused]] const ssize_t escrito = ::write(g_pipeDeSinais[1], &byte, 1);
@@ -77,7 +94,33 @@ void retirarAvisoRunit(const QString& arquivo) {
     }
 }
 
+void relatarErro(const std::exception& e) {
+    fprintf(stderr, "TolvarenaSVC: %s\n", qPrintable(platform::mensagemDe(e)));
+}
+
 } // namespace
+
+// The modules as the window has them, without the window: the batch needs the ERP module for
+// its database listing and the mail module for its alerts.
+struct Modulos {
+    TdmUtils utils;
+    TdmMonitor monitor{utils};
+    TDM dm{utils};
+    TdmEmail email{utils, &dm};
+
+    Modulos() {
+        monitor.setDM(&dm);
+        monitor.emailAlertas = &email;
+    }
+};
+
+void executarLote(TdmMonitor& AMonitor) {
+    tarefas::SemAcompanhamento ninguem;
+    if (!tarefas::processarTarefas(AMonitor, tarefas::chavesDoArquivo(AMonitor.utils()), ninguem)) {
+        throw platform::Error(
+            QStringLiteral("O processamento das tarefas terminou com erro (linha \"Tarefas\")"));
+    }
+}
 
 int executarServico(QCoreApplication& app) {
     if (!instalarTratadores()) {
@@ -100,6 +143,37 @@ int executarServico(QCoreApplication& app) {
         return 1;
     }
     avisarSystemd("READY=1");
+
+    // As the window does at start-up: the activity log is written there. One level only.
+    QDir().mkdir(platform::backupDir());
+    Modulos modulos;
+    TdmMonitor& monitor = modulos.monitor;
+    // The handle of the installation for the service's own lines before the first run.
+    try {
+        monitor.preencherVarGlobais();
+    } catch (const std::exception& e) {
+        relatarErro(e);
+    }
+    tarefas::AgendaTarefas agenda(monitor, {[&monitor] { monitor.preencherVarGlobais(); },
+                                            [&monitor] { executarLote(monitor); },
+                                            [] { return g_pararPedido.load(); }});
+    // A look every second: the times are to the second, and a look reads two keys of one file.
+    QTimer relogio;
+    relogio.setInterval(1000);
+    const auto olhar = [&agenda] {
+        if (g_pararPedido) {
+            return;
+        }
+        try {
+            agenda.verificar();
+        } catch (const std::exception& e) {
+            // Only the activity log failing gets here; the service keeps its times all the same.
+            relatarErro(e);
+        }
+    };
+    QObject::connect(&relogio, &QTimer::timeout, &app, olhar);
+    relogio.start();
+    QTimer::singleShot(0, &app, olhar);
 
     const int codigo = app.exec();
 

@@ -6,6 +6,7 @@
 // Exit code 0 on success; otherwise a message on stderr and a non-zero code.
 
 #include "ServicoCompanheiro.h"
+#include "mail/Curl.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/ServiceManager.h"
@@ -81,6 +82,8 @@ int main(int argc, char** argv) {
     }
     const QString acao = *chaves.begin();
     if (acao == QLatin1String("/run") && !silencioso) {
+        // libcurl is set up once, before any transfer.
+        net::inicializarCurl();
         return companheiro::executarServico(app);
     }
     if (acao == QLatin1String("/install") || acao == QLatin1String("/uninstall")) {

@@ -6,6 +6,7 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
 #include "support/AmbienteTarefas.h"
 #include "support/FakeServicos.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
@@ -240,6 +242,41 @@ private Q_SLOTS:
         QVERIFY(!c.apresentador.cursores.isEmpty());
         QCOMPARE(c.apresentador.cursores.first(), ui::Cursor::Ocupado);
         QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+    }
+
+    // A batch of the companion service holds the lock (here another process): the click shows
+    // why nothing happens, and nothing runs, stamps or moves; once the lock is free it runs.
+    void aClickDuringTheServicesBatchIsRefused() {
+        Cenario c("[GERAL]\r\nSOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n");
+        QProcess servico;
+        servico.start(QStringLiteral("/usr/bin/python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import fcntl, sys\n"
+                                      "f = open(sys.argv[1], 'w')\n"
+                                      "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                      "print('ok', flush=True)\n"
+                                      "sys.stdin.read()\n"),
+                       tarefas::arquivoDaTrava()});
+        QVERIFY(servico.waitForReadyRead(30000));
+        const QString textoAntes = c.janela.textoStatus();
+
+        c.janela.btnProcessarClick();
+
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        QCOMPARE(c.apresentador.mensagens[0].texto,
+                 QStringLiteral("Já existe um processamento de tarefas em andamento. Aguarde o "
+                                "término."));
+        QCOMPARE(c.apresentador.mensagens[0].titulo, QStringLiteral("Atenção"));
+        QCOMPARE(c.relogioQueAnota.anotado, QStringList());
+        QCOMPARE(c.janela.textoStatus(), textoAntes);
+        QCOMPARE(carimbados(c), QStringList());
+        QCOMPARE(linhasDaExecucao(), QStringList());
+
+        servico.closeWriteChannel();
+        QVERIFY(servico.waitForFinished());
+        c.janela.btnProcessarClick();
+        QCOMPARE(carimbados(c), QStringList{"ULTENV"});
+        QCOMPARE(c.apresentador.mensagens.size(), 2);
     }
 
     // A box switched off while an earlier task runs no longer counts.

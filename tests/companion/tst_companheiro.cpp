@@ -147,6 +147,7 @@ private Q_SLOTS:
         QProcess servico;
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("TOLV_READY_FILE"), pronto);
+        ambiente.insert(QStringLiteral("TOLVARENA_ROOT"), pasta.path());
         servico.setProcessEnvironment(ambiente);
         servico.start(kPrograma, {QStringLiteral("/run")});
         QVERIFY(servico.waitForStarted());
@@ -188,6 +189,7 @@ private Q_SLOTS:
         QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
         ambiente.insert(QStringLiteral("NOTIFY_SOCKET"), QString::fromLocal8Bit(caminho));
         ambiente.remove(QStringLiteral("TOLV_READY_FILE"));
+        ambiente.insert(QStringLiteral("TOLVARENA_ROOT"), pasta.path());
         servico.setProcessEnvironment(ambiente);
         servico.start(kPrograma, {QStringLiteral("/run")});
         QVERIFY(servico.waitForStarted());
