@@ -4,6 +4,7 @@
 #include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
+#include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -187,6 +188,66 @@ private Q_SLOTS:
         QCOMPARE(testsupport::logLines().value(0),
                  QStringLiteral("12|Servico|Processamento Agendado das Tarefas|Inicio|Horario "
                                 "05/01/2018 06:30:00 (perdido enquanto o servico nao rodava)"));
+    }
+
+    // At each scheduled time, after the batch: one alert a day while no backup has reached the
+    // FTP server (stamp ULTUPL) for longer than [BACKUP] ALERTA_HORAS, read by the SMTP server.
+    void aStaleBackupIsAlertedOnceADay_data() {
+        QTest::addColumn<QString>("enviado");
+        QTest::addColumn<int>("horas");
+        QTest::addColumn<QStringList>("horarios");
+        QTest::addColumn<int>("alertas");
+        const QStringList manha{"05/01/2018 08:00:00"};
+        QTest::newRow("sent 40 h ago, 36 allowed") << "03/01/2018 16:00:00" << 36 << manha << 1;
+        QTest::newRow("sent 12 h ago") << "04/01/2018 20:00:00" << 36 << manha << 0;
+        QTest::newRow("exactly at the limit") << "03/01/2018 20:00:00" << 36 << manha << 0;
+        QTest::newRow("never sent") << "" << 36 << manha << 1;
+        QTest::newRow("both times of a day, one alert")
+            << "" << 36 << QStringList{"05/01/2018 08:00:00", "05/01/2018 14:00:00"} << 1;
+        QTest::newRow("again the next day")
+            << "" << 36 << QStringList{"05/01/2018 08:00:00", "06/01/2018 08:00:00"} << 2;
+        QTest::newRow("0 switches it off") << "" << 0 << manha << 0;
+    }
+    void aStaleBackupIsAlertedOnceADay() {
+        QFETCH(QString, enviado);
+        QFETCH(int, horas);
+        QFETCH(QStringList, horarios);
+        QFETCH(int, alertas);
+        const QString faltando = testsupport::missingEnv(testsupport::SmtpServer::variables());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+        const testsupport::SmtpServer smtp = testsupport::SmtpServer::fromEnv();
+        Servico s;
+        TdmMonitor& m = s.monitor;
+        m.instalacao.backupAlertaHoras = horas;
+        m.instalacao.emailSuporte = testsupport::enderecoUnico(QStringLiteral("suporte"),
+                                                               QStringLiteral("fabricante.test"));
+        m.gHost = smtp.host;
+        m.gPorta = smtp.portPlain;
+        m.gEmail = QStringLiteral("monitor@cliente.test");
+        m.gNomeExib = QStringLiteral("Tolvarena");
+        m.gProtocolo = QStringLiteral("sslvSSLv23");
+        m.gDestinatario = testsupport::enderecoUnico(QStringLiteral("alertas"));
+        s.gravar(kGeral, QStringLiteral("BKPM"), QStringLiteral("08:00:00"));
+        s.gravar(kGeral, QStringLiteral("BKPT"), QStringLiteral("14:00:00"));
+        if (!enviado.isEmpty()) {
+            s.gravar(kGeral, QStringLiteral("ULTUPL"), enviado);
+        }
+        s.olhar(QStringLiteral("05/01/2018 07:00:00"));
+        for (const QString& h : horarios) {
+            s.olhar(h);
+        }
+
+        const QList<QJsonObject> recebidas = testsupport::mensagensRecebidas(m.gDestinatario);
+        QCOMPARE(recebidas.size(), alertas);
+        if (alertas > 0) {
+            QCOMPARE(recebidas[0][QStringLiteral("subject")].toString(),
+                     QStringLiteral("CLIENTE: 12 ALERTA: nenhum backup enviado ao FTP nas ultimas "
+                                    "36 horas"));
+            QVERIFY(testsupport::logLines().contains(
+                QStringLiteral("12|Servico|Alerta de Backup|Erro|Nenhum backup enviado ao FTP nas "
+                               "ultimas 36 horas (ultimo envio: %1)")
+                    .arg(enviado.isEmpty() ? QStringLiteral("nenhum") : enviado)));
+        }
     }
 
     // A scheduled time that finds the window's run going waits for it to end and lets the time
