@@ -154,8 +154,13 @@ int executarServico(QCoreApplication& app) {
     } catch (const std::exception& e) {
         relatarErro(e);
     }
-    tarefas::AgendaTarefas agenda(monitor, {[&monitor] { monitor.preencherVarGlobais(); },
-                                            [&monitor] { executarLote(monitor); },
+    // The main connection too: the usage statistics list the databases on it without opening
+    // it, counting on a task before them (in the window, a run before) to have done so.
+    const auto carregar = [&modulos] {
+        modulos.monitor.preencherVarGlobais();
+        modulos.dm.abrirConexaoPrincipal();
+    };
+    tarefas::AgendaTarefas agenda(monitor, {carregar, [&monitor] { executarLote(monitor); },
                                             [] { return g_pararPedido.load(); }});
     // A look every second: the times are to the second, and a look reads two keys of one file.
     QTimer relogio;

@@ -1,0 +1,123 @@
+// The companion service as installed on a client's machine: the real TolvarenaSVC under the
+// test runsvdir, installed for a root folder of its own, runs the task batch at its scheduled
+// time against the test MariaDB and FTP servers. It lists every database of the test server:
+// it runs under the lock "mariadb_databases". Handles 75xx are this test's own.
+#include "mail/Curl.h"
+#include "platform/Clock.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+#include "platform/ServiceManager.h"
+#include "settings/uMonitor.h"
+#include "support/AmbienteTarefas.h"
+#include "support/FtpTestServer.h"
+#include "support/LogSupport.h"
+#include "support/Runit.h"
+#include "support/TestSupport.h"
+
+#include <QProcess>
+#include <QtTest>
+
+namespace {
+
+const QString kPrograma = QStringLiteral(TOLV_BIN_DIR "/TolvarenaSVC");
+
+int executar(const QStringList& argumentos, const QString& raiz) {
+    QProcess p;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("TOLVARENA_ROOT"), raiz);
+    p.setProcessEnvironment(ambiente);
+    p.start(kPrograma, argumentos);
+    return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+class TstServicoAgendado : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() {
+        const QString faltando = testsupport::missingEnv(testsupport::runitVariables() +
+                                                         testsupport::AmbienteTarefas::variaveis());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+        QVERIFY2(QFileInfo(kPrograma).isExecutable(), qPrintable(kPrograma));
+        net::inicializarCurl();
+    }
+
+    void theServiceRunsTheBatchAtItsTime() {
+        const int handle = 7501;
+        testsupport::TestDatabase banco(QStringLiteral("tolvarena_servico"));
+        banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (%1, "
+                                  "'Ana');")
+                       .arg(handle));
+        // The service keeps the real time; this process's test clock is not the service's.
+        testsupport::AmbienteTarefas a(banco.name(), QDateTime::currentDateTime());
+        testsupport::criarPastaRemota(a.ftp.root, QStringLiteral("web/monitor/estatisticauso"));
+        const QString raiz = a.raiz.path();
+        const QString ini = platform::monitorSettingsPath();
+        const auto gravar = [&ini](const char* secao, const char* chave, const QString& valor) {
+            platform::ini::writeValue(ini, QString::fromLatin1(secao), QString::fromLatin1(chave),
+                                      valor);
+        };
+        gravar("GERAL", "SOBEBD", QStringLiteral("0"));
+        gravar("GERAL", "SOBEEU", QStringLiteral("1"));
+        gravar("GERAL", "SOBEVG", QStringLiteral("0"));
+        gravar("GERAL", "SOBELS", QStringLiteral("0"));
+        gravar("EMAIL", "HOST", a.smtp.host);
+        gravar("EMAIL", "PORTA", QString::number(a.smtp.portPlain));
+        gravar("EMAIL", "EMAIL", QStringLiteral("monitor@cliente.test"));
+        gravar("EMAIL", "PROTOCOLO", QStringLiteral("sslvSSLv23"));
+        gravar("EMAIL", "DESTINATARIO", a.destinatario);
+
+        const QString svdir = testsupport::serviceDir();
+        testsupport::RemoveService removerAoFinal(svdir, kServicoMonitor);
+        QCOMPARE(executar({QStringLiteral("/install"), QStringLiteral("/silent")}, raiz), 0);
+        // The supervisor starts the service with its own environment: only the definition
+        // tells it where the installation lies.
+        QVERIFY(platform::serviceManager().start(kServicoMonitor));
+        const QString pronto =
+            svdir + QLatin1Char('/') + kServicoMonitor + QStringLiteral("/ready");
+        QVERIFY(testsupport::waitFor([&] { return QFileInfo(pronto).size() > 0; }, 30000));
+        // Its first look has passed once it stored the time it starts from.
+        QVERIFY(testsupport::waitFor(
+            [&] {
+                return !platform::ini::readValue(ini, QStringLiteral("SERVICO"),
+                                                 QStringLiteral("ULTAGENDA"))
+                            .isEmpty();
+            },
+            60000));
+
+        // A time a few seconds ahead, saved as the settings dialog saves it.
+        const QDateTime hora = QDateTime::currentDateTime().addSecs(3);
+        gravar("GERAL", "BKPM", platform::timeText(hora.time()));
+        gravar("GERAL", "BKPT", platform::timeText(hora.time()));
+
+        const QString h = QString::number(handle);
+        const QString remoto =
+            a.remoto(QStringLiteral("web/monitor/estatisticauso/H") + h + QStringLiteral("D") +
+                     hora.date().toString("ddMMyyyy") + QStringLiteral("XML.zip"));
+        QVERIFY2(testsupport::waitFor([&] { return QFile::exists(remoto); }, 120000),
+                 qPrintable(testsupport::logLines().join(QLatin1Char('\n'))));
+        QVERIFY(testsupport::waitFor(
+            [&] {
+                return testsupport::logLines()
+                    .join(QLatin1Char('\n'))
+                    .contains(
+                        QStringLiteral("|Servico|Processamento Agendado das Tarefas|Realizado|"));
+            },
+            60000));
+        const QString log = testsupport::logLines().join(QLatin1Char('\n'));
+        QVERIFY2(log.contains(h +
+                              QStringLiteral("|Servico|Processamento Agendado das Tarefas|"
+                                             "Inicio|Horario ") +
+                              platform::dateText(hora.date()) + QLatin1Char(' ') +
+                              platform::timeText(hora.time())),
+                 qPrintable(log));
+        QCOMPARE(log.count(QStringLiteral("|Servico|Processamento Agendado das Tarefas|Inicio|")),
+                 1);
+
+        QCOMPARE(executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")}, raiz), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServicoAgendado)
+#include "tst_servico_agendado.moc"
