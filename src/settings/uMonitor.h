@@ -4,6 +4,7 @@
 #include "service/TrabalhadoresServico.h"
 #include "settings/Instalacao.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
@@ -128,6 +129,12 @@ public:
     // Files an uploaded file away into APastaLocal/enviados, replacing an older copy there. The
     // file operations fail silently: the file then stays where it was.
     void moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo);
+    // The day's overview of every ERP database for AData (ATipo 0 closed, 1 partial), written as
+    // an XML document, zipped and uploaded (configurable upload) when gSubir is on, followed by
+    // the index of every overview sent. Every step is logged; a failed upload raises an alert.
+    // An error while building a document is not caught: it ends the task, and that document is
+    // neither archived nor sent.
+    void sendVisaoGeraltoFTP(qint32 ATipo, const QDate& AData);
 
     // --- mail/ ---
     // The mail sender alerts go through, set at start-up. Without one an alert uses a sender of
@@ -144,6 +151,14 @@ public:
     void enviarAlerta(const struct Alerta& alerta);
 
 private:
+    // --- reports/ ---
+    void visaoGeralDoBanco(const QString& ABanco, const QString& APasta, qint32 ATipo,
+                           const QDate& AData);
+    void enviarVisaoGeral(const QString& APasta, const QString& ADocumento,
+                          const QString& AArquivo);
+    void enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
+                                const QString& ANomeIndice);
+
     // One step of the loading; a failure is logged and the loading goes on with the next step.
     template <typename Passo> void passoDeCarga(const QString& descricao, Passo&& passo);
     void lerIdentidadeDoBancoPadrao();
