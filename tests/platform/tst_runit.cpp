@@ -148,9 +148,11 @@ private Q_SLOTS:
         QVERIFY(QDir(semSupervisor.path()).mkpath(QStringLiteral("servico")));
         platform::RunitServiceManager gerenciador(semSupervisor.path());
         QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
-        QVERIFY(!gerenciador.query(QStringLiteral("servico")));
-        QVERIFY(!gerenciador.start(QStringLiteral("servico")));
-        QVERIFY(!gerenciador.stop(QStringLiteral("servico")));
+        const QString motivo = QStringLiteral("O servico servico nao esta instalado em \"%1\"")
+                                   .arg(QDir::cleanPath(semSupervisor.path()));
+        QCOMPARE(gerenciador.query(QStringLiteral("servico")).error(), motivo);
+        QCOMPARE(gerenciador.start(QStringLiteral("servico")).error(), motivo);
+        QCOMPARE(gerenciador.stop(QStringLiteral("servico")).error(), motivo);
     }
 
     void namesOutsideTheServiceDirAreNotServices_data() {
