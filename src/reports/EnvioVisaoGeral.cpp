@@ -4,33 +4,17 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "reports/ArquivoZip.h"
+#include "reports/ArquivosRelatorio.h"
 #include "reports/FtpClient.h"
 #include "reports/VisaoGeral.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
-#include <QDir>
 #include <QFile>
-
-namespace {
-
-const QString kPastaImportacao = QStringLiteral("/web/monitor/mobilegerencial/xmlimportacao");
-const QString kPastaDisponiveis = QStringLiteral("/web/monitor/mobilegerencial/xmldisponiveis");
-
-QFileInfoList documentosXml(const QString& pasta) {
-    return QDir(pasta).entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden,
-                                     QDir::Name | QDir::IgnoreCase);
-}
-
-} // namespace
 
 void TdmMonitor::sendVisaoGeraltoFTP(qint32 ATipo, const QDate& AData) {
     dm().abrirConexaoPrincipal();
-    const QString pasta = platform::backupDir();
-    if (!QDir().mkpath(pasta)) {
-        throw platform::Error(QStringLiteral("Erro ao criar a pasta %1").arg(pasta));
-    }
+    const QString pasta = relatorios::criarPastaRelatorios();
     for (const QString& banco : db::listarBancos(dm().FDConnection)) {
         if (db::ehBancoErp(banco)) {
             // A database whose identity could not be read is left alone: its figures would go
@@ -59,61 +43,33 @@ void TdmMonitor::visaoGeralDoBanco(const QString& ABanco, const QString& APasta,
     const QString base = QStringLiteral("H") + QString::number(gHandle) + QStringLiteral("D") +
                          TdmUtils::soNumericos(TdmUtils::dateToString(AData));
     const QString documento = base + QStringLiteral("VIS.xml");
-    const QString arquivo = base + QStringLiteral("VIS.zip");
     visaogeral::gravarDocumento(conBackup, ATipo, AData, gHandle,
                                 platform::joinPath(APasta, documento),
                                 [&](const visaogeral::Secao& secao) {
                                     logSistemaMonitor(gHandle, xml, coleta, secao.rotulo, {});
                                 });
 
-    const QString compactar = QStringLiteral("Compactar");
-    const QString descricaoCompactar = QStringLiteral("Compactar os XML da Visao Geral");
-    try {
-        QList<compactacao::ItemZip> itens;
-        for (const QFileInfo& xmlDaPasta : documentosXml(APasta)) {
-            itens << compactacao::ItemZip{xmlDaPasta.filePath(), xmlDaPasta.fileName()};
-        }
-        compactacao::criarZip(platform::joinPath(APasta, arquivo), itens);
-        logSistemaMonitor(gHandle, compactar, descricaoCompactar, QStringLiteral("Realizado"), {});
-    } catch (const std::exception& e) {
-        // The upload still sends whatever archive of that name exists.
-        logSistemaMonitor(gHandle, compactar, descricaoCompactar, QStringLiteral("Erro"),
-                          platform::mensagemDe(e));
-    }
-    if (gSubir) {
-        enviarVisaoGeral(APasta, documento, arquivo);
-    }
-    for (const QFileInfo& xmlDaPasta : documentosXml(APasta)) {
-        QFile::remove(xmlDaPasta.filePath());
-    }
-}
-
-void TdmMonitor::enviarVisaoGeral(const QString& APasta, const QString& ADocumento,
-                                  const QString& AArquivo) {
-    const QString descricao = QStringLiteral("Envio do XML da Visao Geral para FTP");
-    try {
-        conectarFTP(kPastaImportacao, true);
-        enviarArquivoFTP(APasta, AArquivo);
-        moverParaEnviados(APasta, AArquivo);
-        logSistemaMonitor(gHandle, QStringLiteral("XML"), descricao, QStringLiteral("Realizado"),
-                          {});
-        atualizaDataUltimoProcessamento(cUltimaEstatistica);
-    } catch (const std::exception& e) {
-        logSistemaMonitor(gHandle, QStringLiteral("XML"), descricao, QStringLiteral("Erro"),
-                          platform::mensagemDe(e));
-        enviarAlerta(alertas::visaoGeralFtp(gHandle, platform::joinPath(APasta, ADocumento)));
-        return;
-    }
-    const QString nomeIndice =
+    const QString indice =
         QStringLiteral("EMP") + QString::number(gHandle) + QStringLiteral(".xml");
-    try {
-        enviarIndiceVisaoGeral(APasta, ADocumento, nomeIndice);
-    } catch (const std::exception& e) {
-        logSistemaMonitor(gHandle, QStringLiteral("XML"),
-                          QStringLiteral("Envio do XML com Arquivos para FTP"),
-                          QStringLiteral("Erro"), platform::mensagemDe(e));
-        enviarAlerta(alertas::indiceArquivosFtp(gHandle, nomeIndice));
-    }
+    enviarDocumentosXml(
+        APasta, base + QStringLiteral("VIS.zip"),
+        QStringLiteral("/web/monitor/mobilegerencial/xmlimportacao"), true,
+        QStringLiteral("Compactar os XML da Visao Geral"),
+        QStringLiteral("Envio do XML da Visao Geral para FTP"),
+        [&] {
+            enviarAlerta(alertas::visaoGeralFtp(gHandle, platform::joinPath(APasta, documento)));
+        },
+        [&] {
+            // The overview went through and stays sent whatever happens to its index.
+            try {
+                enviarIndiceVisaoGeral(APasta, documento, indice);
+            } catch (const std::exception& e) {
+                logSistemaMonitor(gHandle, xml,
+                                  QStringLiteral("Envio do XML com Arquivos para FTP"),
+                                  QStringLiteral("Erro"), platform::mensagemDe(e));
+                enviarAlerta(alertas::indiceArquivosFtp(gHandle, indice));
+            }
+        });
 }
 
 void TdmMonitor::enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
@@ -149,7 +105,7 @@ void TdmMonitor::enviarIndiceVisaoGeral(const QString& APasta, const QString& AD
         }
     }
     if (!ftpConfiguracaoCompleta()) {
-        idftpAtu.changeDir(kPastaDisponiveis);
+        idftpAtu.changeDir(QStringLiteral("/web/monitor/mobilegerencial/xmldisponiveis"));
     }
     enviarArquivoFTP(enviados, ANomeIndice);
 }

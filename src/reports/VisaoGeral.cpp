@@ -3,6 +3,7 @@
 #include "db/Conexao.h"
 #include "db/Consulta.h"
 #include "platform/Error.h"
+#include "reports/ArquivosRelatorio.h"
 #include "util/uUtils.h"
 
 #include <QDomDocument>
@@ -216,17 +217,8 @@ void escreverSecao(QXmlStreamWriter& xml, const Secao& secao, QSqlQuery& consult
 void gravarDocumento(const QSqlDatabase& conexao, int ATipo, const QDate& AData, qint32 handle,
                      const QString& caminho,
                      const std::function<void(const Secao&)>& antesDaConsulta) {
-    // Written under a temporary name: a document cut short by an error is never given its real
-    // name, so no archive can take it in.
-    QSaveFile arquivo(caminho);
-    arquivo.setDirectWriteFallback(false);
-    if (!arquivo.open(QIODevice::WriteOnly)) {
-        throw platform::Error(
-            QStringLiteral("Erro ao criar o arquivo %1: %2").arg(caminho, arquivo.errorString()));
-    }
-    QXmlStreamWriter xml(&arquivo);
-    xml.setAutoFormatting(true);
-    xml.writeStartDocument();
+    relatorios::DocumentoXml documento(caminho);
+    QXmlStreamWriter& xml = documento.xml();
     xml.writeStartElement(QStringLiteral("VISAOGERAL"));
     xml.writeTextElement(QStringLiteral("TIPO"), textoDoTipo(ATipo));
     for (const Secao& secao : secoes()) {
@@ -241,11 +233,7 @@ void gravarDocumento(const QSqlDatabase& conexao, int ATipo, const QDate& AData,
         escreverSecao(xml, secao, consulta, AData, handle);
     }
     xml.writeEndElement();
-    xml.writeEndDocument();
-    if (xml.hasError() || !arquivo.commit()) {
-        throw platform::Error(
-            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(caminho, arquivo.errorString()));
-    }
+    documento.gravar();
 }
 
 void acrescentarAoIndice(const QString& caminho, const QString& nomeDocumento) {
