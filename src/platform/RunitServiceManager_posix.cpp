@@ -115,11 +115,29 @@ bool isDown(const QString& folder) {
     return s && s->state == 0;
 }
 
-// As `sv` does: the check script runs in the service folder and passes with exit code 0.
+const QByteArray kCheckScript =
+    QByteArrayLiteral("#!/bin/sh\n"
+                      "# Ready once the process runsv started has written its id into ./ready.\n"
+                      "[ -s ready ] && [ \"$(cat ready)\" = \"$(cat supervise/pid)\" ]\n");
+
+QByteArray readSmallFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+}
+
+// As `sv` does: the check script runs in the service folder and passes with exit code 0. The
+// check this program installs is read as its script would read it, without starting a shell and
+// two `cat`s at every look at the state (the waits look ten times a second).
 bool checkPasses(const QString& folder) {
     const QString check = folder + QStringLiteral("/check");
     if (!QFileInfo::exists(check)) {
         return true;
+    }
+    QFile script(check);
+    if (script.open(QIODevice::ReadOnly) && script.read(kCheckScript.size() + 1) == kCheckScript) {
+        const QByteArray ready = readSmallFile(folder + QStringLiteral("/ready")).trimmed();
+        return !ready.isEmpty() &&
+               ready == readSmallFile(folder + QStringLiteral("/supervise/pid")).trimmed();
     }
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -208,11 +226,6 @@ QByteArray runScript(const QString& program, const QStringList& arguments) {
                "exec ") +
            words.join(QLatin1Char(' ')).toUtf8() + '\n';
 }
-
-const QByteArray kCheckScript =
-    QByteArrayLiteral("#!/bin/sh\n"
-                      "# Ready once the process runsv started has written its id into ./ready.\n"
-                      "[ -s ready ] && [ \"$(cat ready)\" = \"$(cat supervise/pid)\" ]\n");
 
 } // namespace
 
