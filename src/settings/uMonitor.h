@@ -7,6 +7,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
+#include <functional>
 
 class TdmUtils;
 class ThreadServico;
@@ -108,7 +109,38 @@ private:
 
 public:
     // --- backup/ ---
+    // Receives every byte of a dump as it is written to its file.
+    using CopiaDoDump = std::function<void(const char* dados, qsizetype tamanho)>;
+    // Writes a full SQL dump of the database conBackup points at into AArquivoDump, with the
+    // server's dump tool run directly (no shell) as root on the installation's host, socket and
+    // port; the password reaches it through a file only this program's user can read, removed
+    // when the dump ends. AIncluirDatabase: the dump also creates and selects the database.
+    // AOpcoesExtras: further arguments for the tool after the database's name. Every byte also
+    // goes to ACopia as it is written.
+    //
+    // The dump has no time limit; the window repaints while it runs. It counts only when
+    // complete: the tool ended with 0 and the file is not empty and ends with the tool's closing
+    // line. Then the "Dump" line says "Realizado" and the result is true. Otherwise the partial
+    // file is deleted, the "Dump" line says "Erro" with the reason (the tool's own last error
+    // line when it gave one), the dump alert goes out and the result is false.
+    bool gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
+                        const QString& AOpcoesExtras, const CopiaDoDump& ACopia = {});
+    // Backs up every ERP database of the server into APasta: the dump, compressed while it is
+    // made into the archive H<handle><P|T><YYYYMMDDHHMMSS>.zip (ATipo 0 gives P, 1 gives T) with
+    // every .sql file of the folder, a copy of the archive into gBackupExterno and, while gSubir
+    // is on, its upload under the upload name (H<handle>DB.zip with gSobrescreverFTP on, else
+    // H<handle>D<ddmmyyyy>DB.zip). Every step writes its activity-log line; a failed dump or
+    // upload sends its alert; none stops the run. AAvisaConcluido: the closing message.
+    // Raises only what the listing of the databases (or a log that cannot be written) raises.
+    void executarBackupTolvarena(qint32 ATipo, const QString& APasta, bool AAvisaConcluido);
 
+private:
+    QString executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
+                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia);
+    void backupDoBanco(const QString& ALetraTipo, const QString& APasta);
+    void copiarBackupExterno(const QString& APasta, const QString& AArquivo);
+
+public:
     // --- reports/ ---
     // The one FTP client of the program. Endpoint, account, port, passive mode and TLS are set
     // anew by every conectarFTP; its time bounds are its own.
