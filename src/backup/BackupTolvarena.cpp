@@ -174,7 +174,8 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
         if (!arquivo) {
             throw platform::Error(falhaDoArquivo);
         }
-        arquivo->concluir();
+        // Earlier runs' dumps may still be compressing.
+        arquivo->concluir([this] { m_utils.presenter().repintar(); });
     } catch (const std::exception& e) {
         // Without an archive there is nothing to copy or send; the dumps stay in the folder and
         // the next run packs them.

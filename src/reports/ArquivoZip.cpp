@@ -8,8 +8,11 @@
 #include <QThread>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <zip.h>
 
@@ -183,7 +186,7 @@ struct ZipEmFluxo::Estado {
 
     static DeflateParalelo::Opcoes opcoesDoDeflate() {
         DeflateParalelo::Opcoes opcoes;
-        opcoes.nivel = static_cast<int>(kNivelDeflate);
+        opcoes.nivel = kNivelDoFluxo;
         // Two at least, so that the dump tool's own work overlaps the compression even on one
         // core; more than eight would only queue behind the dump tool.
         opcoes.trabalhadores = std::clamp(QThread::idealThreadCount(), 2, 8);
@@ -246,12 +249,28 @@ struct ZipEmFluxo::Estado {
             // The producer must not wait for room that will never come.
             deflate.cancelar(motivo);
         }
+        {
+            std::lock_guard trava(mutexDoFim);
+            escritorTerminou = true;
+        }
+        fimDoEscritor.notify_all();
     }
 
-    void esperarEscritor() {
-        if (escritor.joinable()) {
-            escritor.join();
+    void esperarEscritor(const std::function<void()>& enquantoEspera = {}) {
+        if (!escritor.joinable()) {
+            return;
         }
+        std::unique_lock trava(mutexDoFim);
+        while (!fimDoEscritor.wait_for(trava, std::chrono::milliseconds(100),
+                                       [this] { return escritorTerminou; })) {
+            if (enquantoEspera) {
+                trava.unlock();
+                enquantoEspera();
+                trava.lock();
+            }
+        }
+        trava.unlock();
+        escritor.join();
     }
 
     const QString destino;
@@ -262,6 +281,9 @@ struct ZipEmFluxo::Estado {
     zip_error_t erroDaFonte;
     bool lidoAteOFim = false; // writer thread only
     std::thread escritor;
+    std::mutex mutexDoFim;
+    std::condition_variable fimDoEscritor;
+    bool escritorTerminou = false;
     bool encerrado = false;
 };
 
@@ -280,7 +302,8 @@ ZipEmFluxo::ZipEmFluxo(const QString& destino, const ItemZip& fluxo, const QList
             throw falha(destino, QStringLiteral("%1 (%2)").arg(textoDoErro(arquivo), fluxo.nome));
         }
         adicionarArquivos(arquivo, destino, outros);
-        m->escritor = std::thread([this, arquivo] { m->escreverArquivo(arquivo); });
+        m->escritor =
+            std::thread([estado = m.get(), arquivo] { estado->escreverArquivo(arquivo); });
     } catch (...) {
         zip_discard(arquivo);
         QFile::remove(m->temporario);
@@ -305,10 +328,10 @@ void ZipEmFluxo::cancelar(const QString& motivo) {
     QFile::remove(m->temporario);
 }
 
-void ZipEmFluxo::concluir() {
+void ZipEmFluxo::concluir(const std::function<void()>& enquantoEspera) {
     m->encerrado = true;
     m->deflate.concluir();
-    m->esperarEscritor();
+    m->esperarEscritor(enquantoEspera);
     if (m->deflate.cancelado()) {
         QFile::remove(m->temporario);
         // The first reason kept: the writer's own failure, or the compressor's.

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The one way the program makes a ZIP archive: the backup archives and every report archive.
@@ -23,6 +24,11 @@ struct ItemZip {
 // archive's name and the reason (a missing or unreadable source file, a full disk, a folder
 // that does not exist, a check that failed).
 void criarZip(const QString& destino, const QList<ItemZip>& itens);
+
+// The deflate level of ZipEmFluxo's streamed entry. It is a dump the backup waits for: level 5
+// makes it about a third faster on the dumps of an ERP database, for an archive under 2 % larger
+// than level 6's.
+inline constexpr int kNivelDoFluxo = 5;
 
 // An archive whose first entry is compressed while its data is still being produced, on every
 // core, and stored as it comes: the wall time of making a file and packing it approaches the
@@ -49,9 +55,10 @@ public:
     // The data is not to be kept (the producer failed): the archive is thrown away.
     void cancelar(const QString& motivo);
 
-    // Marks the end of the data, waits until the archive is written, checks it and gives it its
-    // name. Raises platform::Error with the archive's name and the reason.
-    void concluir();
+    // Marks the end of the data, waits until the archive is written (calling `enquantoEspera`
+    // every 100 ms meanwhile, so that a window can repaint), checks it and gives it its name.
+    // Raises platform::Error with the archive's name and the reason.
+    void concluir(const std::function<void()>& enquantoEspera = {});
 
 private:
     struct Estado;

@@ -71,7 +71,7 @@ qint64 tamanhoCompactado(const QString& arquivoZip, int indice) {
 
 qint64 deflateDeUmFluxo(const QByteArray& dados) {
     z_stream z{};
-    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    deflateInit2(&z, compactacao::kNivelDoFluxo, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     QByteArray saida(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))),
                      Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
