@@ -1,8 +1,10 @@
-"""SMTP server for the tests: four listeners that differ in TLS and AUTH.
+"""SMTP server for the tests: listeners that differ in TLS and AUTH.
 
 usage: smtpd.py CONFIG.json
-CONFIG: {"host", "ports": {"plain", "plain_auth", "starttls", "tls"}, "user", "password",
-         "cert", "key", "maildir", "log"}
+CONFIG: {"host", "ports": {"plain", "plain_auth", "starttls", "tls", "tls_mechanisms",
+         "tls_noauth"}, "user", "password", "cert", "key", "maildir", "log"}
+"tls_mechanisms" also advertises CRAM-MD5, DIGEST-MD5 and NTLM and refuses each of them, as
+some real servers do; "tls_noauth" offers no AUTH at all.
 Every accepted message is stored as <unix-ns>-<n>.eml (the DATA bytes) with a <same>.json
 sidecar holding the envelope and the listener's port.
 """
@@ -55,6 +57,19 @@ class Handler:
         return "250 Message accepted for delivery"
 
 
+class PickyHandler(Handler):
+    """Advertises the mechanisms a client may prefer over LOGIN and PLAIN, then refuses them."""
+
+    async def auth_CRAM__MD5(self, server, args):
+        return AuthResult(success=False, handled=False)
+
+    async def auth_DIGEST__MD5(self, server, args):
+        return AuthResult(success=False, handled=False)
+
+    async def auth_NTLM(self, server, args):
+        return AuthResult(success=False, handled=False)
+
+
 class Authenticator:
     def __init__(self, user, password):
         self.user = user.encode()
@@ -84,18 +99,21 @@ async def serve(config):
         "starttls": dict(authenticator=auth, auth_required=True, tls_context=tls,
                          require_starttls=True),
         "tls": dict(authenticator=auth, auth_required=True, auth_require_tls=False),
+        "tls_mechanisms": dict(authenticator=auth, auth_required=True, auth_require_tls=False),
+        "tls_noauth": dict(),
     }
+    implicit_tls = {"tls", "tls_mechanisms", "tls_noauth"}
     servers = []
     for name, options in listeners.items():
         port = ports[name]
-        handler = Handler(store, port)
+        handler = (PickyHandler if name == "tls_mechanisms" else Handler)(store, port)
 
         def factory(handler=handler, options=options):
             return SMTP(handler, hostname="localhost", loop=loop, **options)
 
         servers.append(await loop.create_server(
             factory, host=config["host"], port=port,
-            ssl=tls if name == "tls" else None))
+            ssl=tls if name in implicit_tls else None))
     stop = asyncio.Event()
     for sig in (signal.SIGTERM, signal.SIGINT):
         loop.add_signal_handler(sig, stop.set)

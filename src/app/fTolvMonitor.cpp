@@ -288,11 +288,16 @@ void TfrmTolvMonitor::showEvent(QShowEvent* event) {
 void TfrmTolvMonitor::FormShow() {
     setWindowTitle(QStringLiteral("Monitor do Tolvarena - versão: ") +
                    TdmUtils::getAppVersionStr());
-    m_monitor.preencherVarGlobais();
-    carregarUltimasOperacoes();
-    atualizarBotoes();
+    // Before the loading, whose failed steps are written to the activity log in that folder.
     // One level only: without the root folder there is no installation to write into.
     QDir().mkdir(platform::backupDir());
+    // A settings file or log that cannot be written must not leave the buttons in Qt's default
+    // (all enabled) or the boxes unset: every step runs, and the first failure is shown after.
+    platform::DeferredErrors falhas;
+    falhas.run([this] { m_monitor.preencherVarGlobais(); });
+    falhas.run([this] { carregarUltimasOperacoes(); });
+    atualizarBotoes();
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::exibirStatus(int APosicao, const QString& ATexto) {
@@ -329,6 +334,7 @@ void TfrmTolvMonitor::carregarUltimasOperacoes() {
                             {"SOBEEU", chkEU, &TfrmTolvMonitor::chkEUClick},
                             {"SOBEVG", chkVG, &TfrmTolvMonitor::chkVGClick},
                             {"SOBELS", chkLS, &TfrmTolvMonitor::chkLSClick}};
+    platform::DeferredErrors falhas;
     for (const Caixa& c : caixas) {
         const bool marcada = ler(c.chave) != QLatin1String("0");
         if (c.caixa->isChecked() == marcada) {
@@ -336,12 +342,14 @@ void TfrmTolvMonitor::carregarUltimasOperacoes() {
         }
         {
             // The handler is called here rather than through the signal, so that a failed write
-            // reaches this operation's caller instead of stopping in the signal's slot.
+            // reaches this operation's caller instead of stopping in the signal's slot; the
+            // other boxes are still set.
             const QSignalBlocker semSinal(c.caixa);
             c.caixa->setChecked(marcada);
         }
-        (this->*c.handler)();
+        falhas.run([this, &c] { (this->*c.handler)(); });
     }
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::atualizarBotoes() {
@@ -403,6 +411,8 @@ void TfrmTolvMonitor::btnInstalarClick() {
         exibirStatus(0, {});
         return;
     }
+    // A log line that cannot be written is shown once the flow has ended, not half way.
+    platform::DeferredErrors falhasDoLog;
     try {
         exibirStatus(10, QStringLiteral("Preparando Instalação..."));
         m_launcher->startDetached(caminhoTolvarenaSVC(),
@@ -417,7 +427,7 @@ void TfrmTolvMonitor::btnInstalarClick() {
                    QStringLiteral("o servico nao foi registrado em %1 segundos"));
         exibirStatus(70, QStringLiteral("Instalando Serviço.."));
         if (!m_monitor.servicoRodando(kServicoMonitor)) {
-            m_monitor.ligaServico(kServicoMonitor);
+            falhasDoLog.run([this] { m_monitor.ligaServico(kServicoMonitor); });
             if (m_monitor.ultimaEsperaEsgotada()) {
                 tempoEsgotado(kNaoIniciou, QStringLiteral("o servico nao iniciou em %1 segundos")
                                                .arg(servico::kLimiteEsperaMs / 1000));
@@ -433,13 +443,15 @@ void TfrmTolvMonitor::btnInstalarClick() {
         atualizarBotoes();
         exibirStatus(100, QStringLiteral("Serviço Instalado!"));
     } catch (const std::exception& e) {
-        logMonitor(QStringLiteral("Instalacao"), QStringLiteral("Instalacao do Servico"),
-                   QStringLiteral("Erro"),
-                   QStringLiteral("Erro ao tentar Instalar o Servico: ") + platform::mensagemDe(e));
+        m_monitor.registrarPasso(falhasDoLog, m_monitor.gHandle, QStringLiteral("Instalacao"),
+                                 QStringLiteral("Instalacao do Servico"), QStringLiteral("Erro"),
+                                 QStringLiteral("Erro ao tentar Instalar o Servico: ") +
+                                     platform::mensagemDe(e));
         cursorPadrao();
         atualizarBotoes();
     }
     exibirStatus(0, {});
+    falhasDoLog.rethrow();
 }
 
 void TfrmTolvMonitor::btnDesinstalarClick() {
@@ -449,14 +461,19 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         atualizarBotoes();
         return;
     }
+    platform::DeferredErrors falhasDoLog;
     try {
         exibirStatus(20, QStringLiteral("Preparando Desinstalação..."));
         cursorOcupado();
         processarEventos();
         // paraServico waits for the stop itself; when it gave up on a service that still runs,
         // a second wait below would only double the time the window stands still.
-        if (m_monitor.servicoRodando(kServicoMonitor) && !m_monitor.paraServico(kServicoMonitor) &&
-            m_monitor.servicoRodando(kServicoMonitor)) {
+        bool parou = true;
+        if (m_monitor.servicoRodando(kServicoMonitor)) {
+            parou = false;
+            falhasDoLog.run([this, &parou] { parou = m_monitor.paraServico(kServicoMonitor); });
+        }
+        if (!parou && m_monitor.servicoRodando(kServicoMonitor)) {
             tempoEsgotado(QStringLiteral("Não foi possível parar o Serviço."),
                           QStringLiteral("o servico nao parou"));
         }
@@ -480,14 +497,15 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         cursorPadrao();
         processarEventos();
     } catch (const std::exception& e) {
-        logMonitor(QStringLiteral("Desinstalacao"), QStringLiteral("Desinstalacao do Servico"),
-                   QStringLiteral("Erro"),
-                   QStringLiteral("Erro ao tentar Desinstalar o Servico: ") +
-                       platform::mensagemDe(e));
+        m_monitor.registrarPasso(falhasDoLog, m_monitor.gHandle, QStringLiteral("Desinstalacao"),
+                                 QStringLiteral("Desinstalacao do Servico"), QStringLiteral("Erro"),
+                                 QStringLiteral("Erro ao tentar Desinstalar o Servico: ") +
+                                     platform::mensagemDe(e));
         cursorPadrao();
         atualizarBotoes();
     }
     exibirStatus(0, {});
+    falhasDoLog.rethrow();
 }
 
 void TfrmTolvMonitor::btnAtivarClick() {
@@ -496,16 +514,20 @@ void TfrmTolvMonitor::btnAtivarClick() {
     cursorOcupado();
     processarEventos();
     exibirStatus(40, QStringLiteral("Verificando Serviço Instalado..."));
+    // A failed write of the log or the stamp is shown once the flow has ended, not half way.
+    platform::DeferredErrors falhas;
     bool esgotado = false;
     if (!m_monitor.servicoRodando(kServicoMonitor)) {
-        m_monitor.ligaServico(kServicoMonitor);
+        falhas.run([this] { m_monitor.ligaServico(kServicoMonitor); });
         esgotado = m_monitor.ultimaEsperaEsgotada();
     }
     exibirStatus(70, QStringLiteral("Inicializando Serviço..."));
     if (m_monitor.servicoRodando(kServicoMonitor)) {
         exibirStatus(100, QStringLiteral("Serviço Iniciado com Sucesso!"));
-        m_monitor.atualizaDataUltimoProcessamento(cUltimaAtivacao);
-        carregarUltimasOperacoes();
+        falhas.run([this] {
+            m_monitor.atualizaDataUltimoProcessamento(cUltimaAtivacao);
+            carregarUltimasOperacoes();
+        });
     } else if (esgotado) {
         exibirStatus(100, kNaoIniciou);
     } else if (m_monitor.servicoExiste(kServicoMonitor)) {
@@ -517,6 +539,7 @@ void TfrmTolvMonitor::btnAtivarClick() {
     cursorPadrao();
     processarEventos();
     exibirStatus(0, {});
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::btnPararClick() {
@@ -524,9 +547,11 @@ void TfrmTolvMonitor::btnPararClick() {
     exibirStatus(30, QStringLiteral("Preparando para Parar..."));
     cursorOcupado();
     processarEventos();
+    // A failed write of the log or the stamp is shown once the flow has ended, not half way.
+    platform::DeferredErrors falhas;
     bool esgotado = false;
     if (m_monitor.servicoRodando(kServicoMonitor)) {
-        m_monitor.desligaServico(kServicoMonitor);
+        falhas.run([this] { m_monitor.desligaServico(kServicoMonitor); });
         esgotado = m_monitor.ultimaEsperaEsgotada();
     }
     exibirStatus(60, QStringLiteral("Parando Serviço..."));
@@ -534,8 +559,10 @@ void TfrmTolvMonitor::btnPararClick() {
         exibirStatus(100,
                      esgotado ? kNaoParou : QStringLiteral("Não foi possível parar o Serviço."));
     } else if (m_monitor.servicoExiste(kServicoMonitor)) {
-        m_monitor.atualizaDataUltimoProcessamento(cUltimaParada);
-        carregarUltimasOperacoes();
+        falhas.run([this] {
+            m_monitor.atualizaDataUltimoProcessamento(cUltimaParada);
+            carregarUltimasOperacoes();
+        });
         exibirStatus(100, QStringLiteral("Serviço Parado com Sucesso."));
     } else {
         exibirStatus(100, QStringLiteral("Serviço não Instalado."));
@@ -544,6 +571,7 @@ void TfrmTolvMonitor::btnPararClick() {
     cursorPadrao();
     processarEventos();
     exibirStatus(0, {});
+    falhas.rethrow();
 }
 
 void TfrmTolvMonitor::btnConfiguracoesClick() {
@@ -564,16 +592,9 @@ void TfrmTolvMonitor::btnConfiguracoesClick() {
 
 void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                                  const QString& motivo) {
-    platform::Clock& relogio = platform::clock();
-    const QDateTime limite = relogio.now().addMSecs(kEsperaMaximaMs);
-    for (;;) {
-        relogio.sleep(1000);
-        if (pronto()) {
-            return;
-        }
-        if (relogio.now() >= limite) {
-            tempoEsgotado(textoNaTela, motivo.arg(kEsperaMaximaMs / 1000));
-        }
+    if (!platform::pollUntil(platform::clock(), servico::kLimiteEsperaMs, 1000, pronto,
+                             platform::FirstLook::AfterAPause)) {
+        tempoEsgotado(textoNaTela, motivo.arg(servico::kLimiteEsperaMs / 1000));
     }
 }
 

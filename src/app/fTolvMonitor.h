@@ -30,9 +30,6 @@ public:
     TfrmTolvMonitor(TdmMonitor& monitor, TdmUtils& utils, QWidget* parent = nullptr);
     ~TfrmTolvMonitor() override;
 
-    // Longest wait of the install and uninstall flows for the service to appear, stop or go.
-    static constexpr int kEsperaMaximaMs = 30000;
-
     // --- seams ---
     // Who opens files and starts programs; nullptr restores the desktop's.
     void setLauncher(app::Launcher* launcher);
@@ -125,7 +122,7 @@ private:
     void cursorOcupado();
     void cursorPadrao();
     void processarEventos();
-    // Repeats a 1 s pause until `pronto` holds, for at most kEsperaMaximaMs of the clock; when
+    // Repeats a 1 s pause until `pronto` holds, for at most servico::kLimiteEsperaMs; when
     // that runs out, tempoEsgotado with `motivo` (its %1: the seconds waited).
     void esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                     const QString& motivo);

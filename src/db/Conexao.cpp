@@ -46,8 +46,11 @@ void configurarConexao(QSqlDatabase& conexao, const QString& servidor, const QSt
     conexao.setUserName(QStringLiteral("root"));
     conexao.setPassword(instalacao.bancoSenha);
     conexao.setPort(instalacao.bancoPorta);
-    // An unreachable server must not hold the window for the client library's long default.
-    QString opcoes = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10");
+    // An unreachable server must not hold the window for the client library's long default, nor
+    // one that accepts and then stalls for ever.
+    const QString tempo = QString::number(instalacao.bancoTempoLimiteS);
+    QString opcoes = QStringLiteral("MYSQL_OPT_CONNECT_TIMEOUT=10;MYSQL_OPT_READ_TIMEOUT=") +
+                     tempo + QStringLiteral(";MYSQL_OPT_WRITE_TIMEOUT=") + tempo;
     if (local && !instalacao.bancoSocket.isEmpty()) {
         opcoes += QStringLiteral(";UNIX_SOCKET=") + instalacao.bancoSocket;
     }

@@ -3,8 +3,6 @@
 #include "platform/Error.h"
 #include "settings/uMonitor.h"
 
-#include <QDebug>
-
 TDM& TdmMonitor::dm() const {
     if (m_dm == nullptr) {
         throw platform::Error(
@@ -14,11 +12,13 @@ TDM& TdmMonitor::dm() const {
 }
 
 bool TdmMonitor::conectarBancoDados(const QString& ABanco) {
-    const auto registrar = [this, &ABanco](const QString& resultado, const QString& excecao) {
-        logSistemaMonitor(gHandle, QStringLiteral("Conexao"),
-                          QStringLiteral("Conexao com o Banco de Dados ") + ABanco +
-                              QLatin1Char('(') + QString::number(gHandle) + QLatin1Char(')'),
-                          resultado, excecao);
+    platform::DeferredErrors falhaDoLog;
+    const auto registrar = [this, &ABanco, &falhaDoLog](const QString& resultado,
+                                                        const QString& excecao) {
+        registrarPasso(falhaDoLog, gHandle, QStringLiteral("Conexao"),
+                       QStringLiteral("Conexao com o Banco de Dados ") + ABanco + QLatin1Char('(') +
+                           QString::number(gHandle) + QLatin1Char(')'),
+                       resultado, excecao);
     };
     bool lida = false;
     try {
@@ -27,15 +27,12 @@ bool TdmMonitor::conectarBancoDados(const QString& ABanco) {
         gHandle = identidade.handle;
         gEmpresario = identidade.empresario;
         lida = true;
-        registrar(QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
-        try {
-            registrar(QStringLiteral("Erro"), platform::mensagemDe(e));
-        } catch (const std::exception& falhaDoLog) {
-            // Nothing leaves this operation; without a log the warning is all that is left.
-            qWarning().noquote() << "Conexao com o Banco de Dados" << ABanco
-                                 << platform::mensagemDe(e) << platform::mensagemDe(falhaDoLog);
-        }
+        registrar(QStringLiteral("Erro"), platform::mensagemDe(e));
     }
+    if (lida) {
+        registrar(QStringLiteral("Realizado"), {});
+    }
+    falhaDoLog.rethrow();
     return lida;
 }

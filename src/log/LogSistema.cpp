@@ -64,3 +64,9 @@ void TdmMonitor::logSistemaMonitor(int AHandle, const QString& AAcao, const QStr
                                    const QString& AResultado, const QString& AExcecao) const {
     logsistema::anexarLinha(AHandle, AAcao, ADescricao, AResultado, AExcecao);
 }
+
+void TdmMonitor::registrarPasso(platform::DeferredErrors& falhas, int AHandle, const QString& AAcao,
+                                const QString& ADescricao, const QString& AResultado,
+                                const QString& AExcecao) const noexcept {
+    falhas.run([&] { logSistemaMonitor(AHandle, AAcao, ADescricao, AResultado, AExcecao); });
+}

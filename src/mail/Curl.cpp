@@ -1,5 +1,6 @@
 #include "mail/Curl.h"
 
+#include "mail/CurlInterno.h"
 #include "platform/Error.h"
 
 #include <QStringList>

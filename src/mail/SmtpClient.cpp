@@ -1,6 +1,6 @@
 #include "mail/SmtpClient.h"
 
-#include "mail/Curl.h"
+#include "mail/CurlInterno.h"
 
 #include <exception>
 #include <memory>
@@ -13,6 +13,8 @@ namespace {
 // looked at only by their verb: the login line carries the password and is never kept.
 struct Sessao {
     SmtpStage etapa = SmtpStage::Connect;
+    bool exigeLogin = false;
+    bool loginPedido = false; // an AUTH command went out
     QByteArray ultimaResposta;
     QByteArray ultimoDestinatario;
     QString erroDeLeitura; // the message source's failure, when it aborted the sending
@@ -31,6 +33,7 @@ int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* 
             QByteArray(dados, static_cast<qsizetype>(qMin<std::size_t>(tamanho, 9))).toUpper();
         if (verbo.startsWith("AUTH ")) {
             sessao->etapa = SmtpStage::Authenticate;
+            sessao->loginPedido = true;
         } else if (verbo.startsWith("MAIL FROM")) {
             sessao->etapa = SmtpStage::Send;
         } else if (verbo.startsWith("RCPT TO:")) {
@@ -40,8 +43,18 @@ int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* 
     return 0;
 }
 
+// libcurl logs in only when the server offers AUTH; without it the message would go out
+// unauthenticated and be reported as sent. The envelope is already exchanged when the data is
+// asked for, but a message whose data never ends is never delivered.
+bool semLoginExigido(const Sessao& sessao) {
+    return sessao.exigeLogin && !sessao.loginPedido && sessao.etapa == SmtpStage::Send;
+}
+
 std::size_t ler(char* destino, std::size_t tamanho, std::size_t n, void* usuario) {
     auto* sessao = static_cast<Sessao*>(usuario);
+    if (semLoginExigido(*sessao)) {
+        return CURL_READFUNC_ABORT;
+    }
     try {
         return sessao->fonte->read(destino, tamanho * n);
     } catch (const std::exception& e) {
@@ -61,6 +74,11 @@ QString resumoDoErro(CURLcode codigo, const SmtpSettings& cfg) {
 
 QString descrever(CURLcode codigo, const char* bufferDeErro, const Sessao& sessao,
                   const SmtpSettings& cfg) {
+    if (semLoginExigido(sessao)) {
+        return QStringLiteral("O servidor SMTP %1:%2 não oferece autenticação (AUTH); a mensagem "
+                              "não foi enviada.")
+            .arg(cfg.host, QString::number(cfg.port & 0xFFFF));
+    }
     if (codigo == CURLE_ABORTED_BY_CALLBACK && !sessao.erroDeLeitura.isEmpty()) {
         return sessao.erroDeLeitura;
     }
@@ -73,7 +91,7 @@ QString descrever(CURLcode codigo, const char* bufferDeErro, const Sessao& sessa
 }
 
 SmtpStage etapaDoErro(CURLcode codigo, const Sessao& sessao) {
-    if (codigo == CURLE_LOGIN_DENIED) {
+    if (codigo == CURLE_LOGIN_DENIED || semLoginExigido(sessao)) {
         return SmtpStage::Authenticate;
     }
     if (codigo == CURLE_ABORTED_BY_CALLBACK && !sessao.erroDeLeitura.isEmpty()) {
@@ -136,6 +154,10 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, Messag
     if (cfg.authenticate) {
         curl_easy_setopt(c, CURLOPT_USERNAME, usuario.constData());
         curl_easy_setopt(c, CURLOPT_PASSWORD, senha.constData());
+        // Left to itself libcurl prefers DIGEST-MD5, CRAM-MD5 or NTLM when offered, which some
+        // servers advertise and then refuse, so a right password fails. The login always runs
+        // under TLS, where PLAIN and LOGIN are what every server accepts.
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=PLAIN;AUTH=LOGIN");
     }
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, static_cast<long>(cfg.connectTimeoutSeconds));
     curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT,
@@ -153,6 +175,7 @@ void SmtpClient::send(const QString& from, const QStringList& recipients, Messag
 
     Sessao sessao;
     sessao.fonte = &message;
+    sessao.exigeLogin = cfg.authenticate;
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, &ler);
     curl_easy_setopt(c, CURLOPT_READDATA, &sessao);

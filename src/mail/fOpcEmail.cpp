@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QStyle>
 
 namespace {
@@ -129,6 +130,9 @@ bool TfrmOpcEmail::conferirAoSair(QLineEdit* edit) {
         return true;
     }
     m_recusado = edit;
+    // The message box takes the focus and gives it back, and the edit takes it again: those
+    // focus changes are ours, not the user's leaving an edit, and must not check again.
+    const QScopedValueRollback recusando(m_recusando, true);
     m_utils.exibeMsg(QStringLiteral("E-mail inválido."), kAtencao, false);
     edit->setFocus();
     return false;
@@ -139,7 +143,7 @@ bool TfrmOpcEmail::eventFilter(QObject* objeto, QEvent* evento) {
     if (edit == nullptr || !isVisible()) {
         return QDialog::eventFilter(objeto, evento);
     }
-    if (evento->type() == QEvent::FocusOut && m_recusado != edit) {
+    if (evento->type() == QEvent::FocusOut && !m_recusando) {
         conferirAoSair(edit);
     } else if (evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();
@@ -163,7 +167,8 @@ void TfrmOpcEmail::btnOKClick() {
         return;
     }
     // A text refused on leaving its edit never closes the dialog: on Windows the refusal takes
-    // the click away; here the click still arrives and is dropped.
+    // the click away; here the click still arrives, after the refusal its own press caused, and
+    // is dropped.
     for (QLineEdit* edit : {edtEmail, edtEmailCC}) {
         if (!edit->text().isEmpty() && !TdmUtils::validaEMail(edit->text())) {
             if (m_recusado != edit) {
@@ -171,6 +176,7 @@ void TfrmOpcEmail::btnOKClick() {
             } else {
                 edit->setFocus();
             }
+            m_recusado = nullptr;
             return;
         }
     }

@@ -46,5 +46,6 @@ private:
 
     TDM& m_dm;
     TdmUtils& m_utils;
-    QLineEdit* m_recusado = nullptr; // the edit whose text was just refused, until it changes
+    QLineEdit* m_recusado = nullptr; // the edit whose text was refused last, until it changes
+    bool m_recusando = false;        // while the refusal is shown and the focus put back
 };

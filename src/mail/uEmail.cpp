@@ -74,17 +74,39 @@ void TdmEmail::esperarLiberar(const QString& arquivo) const {
     }
 }
 
+// Both protocol choices negotiate TLS 1.2 or newer: the library has no SSL 2.0, and nothing
+// older than TLS 1.2 is safe. The choice is kept in the signatures for the ERP's callers.
 bool TdmEmail::enviarEmail(const QString& AHostEmit, const QString& AUserEmit,
                            const QString& APassEmit, const QString& AEmailEmit,
                            const QString& ANomeEmit, const QString& AAnexoRelatorio,
                            const QString& AEmailDest, const QString& AEmailCCDest,
-                           const QString& AAssunto, const QString& ACorpo, qint32 AEmailProtEmit,
-                           qint32 APortaEmit, qint32 ARequerAutentEmit, bool AExibirMensagem,
-                           const QString& AAnexoExterno, qint32 ACodUsuario) {
-    // Both protocol choices negotiate TLS 1.2 or newer: the library has no SSL 2.0, and nothing
-    // older than TLS 1.2 is safe. The choice is kept in the signature for the ERP's callers.
-    Q_UNUSED(AEmailProtEmit);
+                           const QString& AAssunto, const QString& ACorpo,
+                           qint32 /*AEmailProtEmit*/, qint32 APortaEmit, qint32 ARequerAutentEmit,
+                           bool AExibirMensagem, const QString& AAnexoExterno, qint32 ACodUsuario) {
+    return enviar(AHostEmit, AUserEmit, APassEmit, AEmailEmit, ANomeEmit, AAnexoRelatorio,
+                  AEmailDest, AEmailCCDest, AAssunto, ACorpo, APortaEmit, ARequerAutentEmit,
+                  AExibirMensagem, AAnexoExterno, ACodUsuario, nullptr);
+}
 
+bool TdmEmail::enviarAlerta(const QString& AHostEmit, const QString& AUserEmit,
+                            const QString& APassEmit, const QString& AEmailEmit,
+                            const QString& ANomeEmit, const QString& AAnexoRelatorio,
+                            const QString& AEmailDest, const QString& AEmailCCDest,
+                            const QString& AAssunto, const QString& ACorpo,
+                            qint32 /*AEmailProtEmit*/, qint32 APortaEmit, qint32 ARequerAutentEmit,
+                            QString& semAssinatura) {
+    semAssinatura.clear();
+    return enviar(AHostEmit, AUserEmit, APassEmit, AEmailEmit, ANomeEmit, AAnexoRelatorio,
+                  AEmailDest, AEmailCCDest, AAssunto, ACorpo, APortaEmit, ARequerAutentEmit, false,
+                  {}, 0, &semAssinatura);
+}
+
+bool TdmEmail::enviar(const QString& AHostEmit, const QString& AUserEmit, const QString& APassEmit,
+                      const QString& AEmailEmit, const QString& ANomeEmit,
+                      const QString& AAnexoRelatorio, const QString& AEmailDest,
+                      const QString& AEmailCCDest, const QString& AAssunto, const QString& ACorpo,
+                      qint32 APortaEmit, qint32 ARequerAutentEmit, bool AExibirMensagem,
+                      const QString& AAnexoExterno, qint32 ACodUsuario, QString* semAssinatura) {
     m_utils.progressbar(pbInicia, QStringLiteral("Enviando Email..."), QStringLiteral("Copy"), 0, 0,
                         100, 0);
     m_utils.progressbar(pbProgrs, {}, {}, 25, 0, 100);
@@ -132,20 +154,27 @@ bool TdmEmail::enviarEmail(const QString& AHostEmit, const QString& AUserEmit,
     mensagem.setSubject(AAssunto);
     mensagem.setDate(platform::clock().now());
 
+    QString assinatura;
+    QString imagem;
     try {
-        QString corpo = ACorpo;
-        const QString assinatura = assinaturaTexto(ACodUsuario);
-        if (!assinatura.isEmpty()) {
-            corpo += kCrlf + kCrlf + assinatura;
+        assinatura = assinaturaTexto(ACodUsuario);
+        imagem = assinaturaImagem(ACodUsuario);
+    } catch (const std::exception& e) {
+        if (semAssinatura == nullptr) {
+            m_utils.progressbar(pbFim);
+            throw;
         }
-        mensagem.addHtmlPart(corpoHtml(corpo));
-        const QString imagem = assinaturaImagem(ACodUsuario);
-        if (arquivoExiste(imagem)) {
-            mensagem.addInlineFile(imagem, tipoDaImagem(imagem), "sigfile");
-        }
-    } catch (...) {
-        m_utils.progressbar(pbFim);
-        throw;
+        *semAssinatura = platform::mensagemDe(e);
+        assinatura.clear();
+        imagem.clear();
+    }
+    QString corpo = ACorpo;
+    if (!assinatura.isEmpty()) {
+        corpo += kCrlf + kCrlf + assinatura;
+    }
+    mensagem.addHtmlPart(corpoHtml(corpo));
+    if (arquivoExiste(imagem)) {
+        mensagem.addInlineFile(imagem, tipoDaImagem(imagem), "sigfile");
     }
 
     if (arquivoExiste(AAnexoRelatorio)) {

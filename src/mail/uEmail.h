@@ -25,6 +25,16 @@ public:
                      qint32 AEmailProtEmit, qint32 APortaEmit, qint32 ARequerAutentEmit,
                      bool AExibirMensagem, const QString& AAnexoExterno, qint32 ACodUsuario);
 
+    // The alert path's send: as enviarEmail, except that a signature that cannot be read (the
+    // ERP database is down, exactly when alerts matter) leaves the message without one instead
+    // of ending the send. `semAssinatura` then gets the reason; it is left empty otherwise.
+    bool enviarAlerta(const QString& AHostEmit, const QString& AUserEmit, const QString& APassEmit,
+                      const QString& AEmailEmit, const QString& ANomeEmit,
+                      const QString& AAnexoRelatorio, const QString& AEmailDest,
+                      const QString& AEmailCCDest, const QString& AAssunto, const QString& ACorpo,
+                      qint32 AEmailProtEmit, qint32 APortaEmit, qint32 ARequerAutentEmit,
+                      QString& semAssinatura);
+
     // True when the file exists and another program (or this one) still holds it open.
     bool arquivoEmUso(const QString& AArquivo) const;
 
@@ -58,6 +68,12 @@ public:
     static constexpr int kPortaSubmissao = 587;
 
 private:
+    bool enviar(const QString& AHostEmit, const QString& AUserEmit, const QString& APassEmit,
+                const QString& AEmailEmit, const QString& ANomeEmit, const QString& AAnexoRelatorio,
+                const QString& AEmailDest, const QString& AEmailCCDest, const QString& AAssunto,
+                const QString& ACorpo, qint32 APortaEmit, qint32 ARequerAutentEmit,
+                bool AExibirMensagem, const QString& AAnexoExterno, qint32 ACodUsuario,
+                QString* semAssinatura);
     // The ERP module the document operations need; raises platform::Error without one.
     TDM& dm() const;
     QString assinaturaTexto(qint32 ACodUsuario) const;

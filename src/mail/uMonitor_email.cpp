@@ -39,9 +39,19 @@ void TdmMonitor::enviarEmailMonitor(qint32 APorta, bool AAutenticacao, const QSt
     if (remetente == nullptr) {
         remetente = &proprio.emplace(m_utils);
     }
-    remetente->enviarEmail(host, usuario, senha, email, nome, AAnexo, destinatarios, ACC, AAssunto,
-                           ACorpo, TdmEmail::numeroDoProtocolo(protocolo), porta,
-                           autenticacao ? 1 : 0, false, {}, 0);
+    // An alert must not be lost because the ERP database is down, which is often why it is
+    // raised: without the signature it still leaves, and the log keeps the reason.
+    QString semAssinatura;
+    const bool enviado = remetente->enviarAlerta(
+        host, usuario, senha, email, nome, AAnexo, destinatarios, ACC, AAssunto, ACorpo,
+        TdmEmail::numeroDoProtocolo(protocolo), porta, autenticacao ? 1 : 0, semAssinatura);
+    if (!semAssinatura.isEmpty()) {
+        logSistemaMonitor(gHandle, QStringLiteral("Alerta"), QStringLiteral("Assinatura do Alerta"),
+                          QStringLiteral("Erro"),
+                          (enviado ? QStringLiteral("Alerta enviado sem assinatura: ")
+                                   : QStringLiteral("Assinatura do e-mail nao lida: ")) +
+                              semAssinatura);
+    }
 }
 
 void TdmMonitor::enviarAlerta(const Alerta& alerta) {

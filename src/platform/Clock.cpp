@@ -1,5 +1,6 @@
 #include "platform/Clock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -14,6 +15,11 @@ void SystemClock::sleep(int ms) {
     if (ms > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
+}
+
+qint64 SystemClock::steadyMs() const {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 TestClock::TestClock(const QDateTime& inicio) : m_agora(inicio) {}
@@ -33,6 +39,11 @@ void TestClock::sleep(int ms) {
     // processor to get anywhere: without a real moment here, a 30 s wait on this clock could run
     // out on a busy machine before the worker started beside it was ever scheduled.
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+qint64 TestClock::steadyMs() const {
+    std::lock_guard lock(m_mutex);
+    return m_agora.toMSecsSinceEpoch();
 }
 
 void TestClock::set(const QDateTime& agora) {
@@ -61,6 +72,38 @@ Clock& clock() {
 
 void setClock(Clock* outro) {
     g_atual.store(outro != nullptr ? outro : &g_sistema);
+}
+
+Clock& systemClock() {
+    return g_sistema;
+}
+
+Deadline::Deadline(Clock& clock, qint64 limitMs)
+    : m_clock(clock), m_end(clock.steadyMs() + limitMs) {}
+
+bool Deadline::passed() const {
+    return m_clock.steadyMs() >= m_end;
+}
+
+qint64 Deadline::remainingMs() const {
+    return std::max<qint64>(0, m_end - m_clock.steadyMs());
+}
+
+bool pollUntil(Clock& clock, qint64 limitMs, int intervalMs, const std::function<bool()>& ready,
+               FirstLook first) {
+    const Deadline deadline(clock, limitMs);
+    if (first == FirstLook::AfterAPause) {
+        clock.sleep(intervalMs);
+    }
+    for (;;) {
+        if (ready()) {
+            return true;
+        }
+        if (deadline.passed()) {
+            return false;
+        }
+        clock.sleep(intervalMs);
+    }
 }
 
 QString timeText(const QTime& t) {

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <functional>
 #include <mutex>
 
 namespace platform {
@@ -13,6 +14,9 @@ public:
     virtual ~Clock() = default;
     virtual QDateTime now() const = 0;
     virtual void sleep(int ms) = 0;
+    // Milliseconds from a fixed point, for measuring waits: steady on the system clock, where a
+    // change of the wall-clock time must not cut a wait short or make it endless.
+    virtual qint64 steadyMs() const = 0;
 
     QDate today() const { return now().date(); }
 };
@@ -21,6 +25,7 @@ class SystemClock final : public Clock {
 public:
     QDateTime now() const override;
     void sleep(int ms) override;
+    qint64 steadyMs() const override;
 };
 
 // A clock for tests: the time is set by hand and a pause returns at once, moving the time
@@ -31,6 +36,7 @@ public:
 
     QDateTime now() const override;
     void sleep(int ms) override;
+    qint64 steadyMs() const override;
 
     void set(const QDateTime& agora);
     QList<int> sleeps() const;
@@ -45,6 +51,29 @@ private:
 // The clock in use: the system clock unless a test has installed another.
 Clock& clock();
 void setClock(Clock* outro); // nullptr restores the system clock
+// The system clock itself, for waits on other programs that no test clock may shorten.
+Clock& systemClock();
+
+// A point `limitMs` ahead on a clock.
+class Deadline {
+public:
+    Deadline(Clock& clock, qint64 limitMs);
+    bool passed() const;
+    qint64 remainingMs() const; // 0 once passed
+
+private:
+    const Clock& m_clock;
+    qint64 m_end;
+};
+
+enum class FirstLook { Now, AfterAPause };
+
+// Every bounded wait of the program: looks at `ready` until it holds, pausing `intervalMs` on
+// `clock` between looks, for at most `limitMs` of that clock. True once `ready` held; false when
+// the limit has passed, after one last look. With FirstLook::AfterAPause the first look comes
+// after a pause, as in "repeat: wait 1 s; until ...".
+bool pollUntil(Clock& clock, qint64 limitMs, int intervalMs, const std::function<bool()>& ready,
+               FirstLook first = FirstLook::Now);
 
 // Installs a clock for the life of a scope.
 class ScopedClock {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <exception>
 #include <stdexcept>
 
 namespace platform {
@@ -19,5 +20,27 @@ private:
 
 // The text of any exception, for log lines and messages.
 QString mensagemDe(const std::exception& e);
+
+// For an operation that must run all of its steps even when one fails, and whose caller must
+// still learn of the failure: run() keeps the first error a step raises and goes on, and
+// rethrow() raises it once the work is done. Used where a failed write of the log or of the
+// settings file must reach the error display without leaving a flow half done.
+class DeferredErrors {
+public:
+    template <typename Step> void run(Step&& step) noexcept {
+        try {
+            step();
+        } catch (...) {
+            keep(std::current_exception());
+        }
+    }
+    void keep(std::exception_ptr error) noexcept;
+    bool empty() const noexcept { return !m_first; }
+    // Raises the first error kept, if any, and forgets it.
+    void rethrow();
+
+private:
+    std::exception_ptr m_first;
+};
 
 } // namespace platform

@@ -3,8 +3,11 @@
 #include "platform/Error.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -17,18 +20,58 @@ const QByteArray kBom("\xEF\xBB\xBF");
 // The file as raw lines, so that lines the write does not touch are kept byte for byte.
 struct Conteudo {
     bool temBom = false;
-    bool utf8 = true;
+    bool utf8 = true; // else Windows-1252
     QByteArray fimDeLinha = "\r\n";
     bool terminaComFimDeLinha = true;
     std::vector<QByteArray> linhas; // without their line ends
 };
 
-QString decodificar(const Conteudo& c, const QByteArray& linha) {
-    return c.utf8 ? QString::fromUtf8(linha) : QString::fromLatin1(linha);
+// A settings file that is not UTF-8 comes from the Windows installation, whose code page is
+// Windows-1252: Latin-1 except for 0x80-0x9F. Kept here rather than asked of the system's codecs,
+// which need ICU. The five bytes Windows leaves undefined map to the C1 controls, as Windows does.
+constexpr char16_t kCp1252[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString deCp1252(const QByteArray& bytes) {
+    QString texto(bytes.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        texto[i] = QChar(b >= 0x80 && b < 0xA0 ? kCp1252[b - 0x80] : char16_t(b));
+    }
+    return texto;
 }
 
-QByteArray codificar(const Conteudo& c, const QString& texto) {
-    return c.utf8 ? texto.toUtf8() : texto.toLatin1();
+// Nothing when a character has no Windows-1252 byte: a '?' in its place would change the value.
+std::optional<QByteArray> paraCp1252(const QString& texto) {
+    QByteArray bytes;
+    bytes.reserve(texto.size());
+    for (const QChar c : texto) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u < 0x100)) {
+            bytes.append(static_cast<char>(u));
+            continue;
+        }
+        const char16_t* fim = std::end(kCp1252);
+        const char16_t* achado = std::find(std::begin(kCp1252), fim, u);
+        if (achado == fim) {
+            return std::nullopt;
+        }
+        bytes.append(static_cast<char>(0x80 + (achado - std::begin(kCp1252))));
+    }
+    return bytes;
+}
+
+QString decodificar(const Conteudo& c, const QByteArray& linha) {
+    return c.utf8 ? QString::fromUtf8(linha) : deCp1252(linha);
+}
+
+std::optional<QByteArray> codificar(const Conteudo& c, const QString& texto) {
+    if (c.utf8) {
+        return texto.toUtf8();
+    }
+    return paraCp1252(texto);
 }
 
 Conteudo separar(QByteArray dados) {
@@ -119,6 +162,11 @@ std::optional<size_t> localizarChave(const Conteudo& c, std::pair<size_t, size_t
 
 } // namespace
 
+QString valueAsRead(const QString& value) {
+    const qsizetype fim = value.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    return (fim < 0 ? value : value.left(fim)).trimmed().left(kMaxValueLength);
+}
+
 QString readValue(const QString& path, const QString& section, const QString& key) {
     QFile arquivo(path);
     if (!arquivo.open(QIODevice::ReadOnly)) {
@@ -143,25 +191,40 @@ void writeValue(const QString& path, const QString& section, const QString& key,
         return Error(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, motivo));
     };
+    // A line break would end the value there and start a stray line of its own.
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'))) {
+        throw falha(
+            QStringLiteral("o valor de [%1] %2 contém uma quebra de linha").arg(section, key));
+    }
 
     Conteudo c;
     QFile atual(path);
-    if (atual.exists()) {
+    const bool existia = atual.exists();
+    if (existia) {
         if (!atual.open(QIODevice::ReadOnly)) {
             throw falha(atual.errorString());
         }
         c = separar(atual.readAll());
         atual.close();
     }
+    const auto linhaCodificada = [&](const QString& texto) {
+        std::optional<QByteArray> bytes = codificar(c, texto);
+        if (!bytes) {
+            throw falha(QStringLiteral("o valor de [%1] %2 tem caracteres que a codificação do "
+                                       "arquivo (Windows-1252) não representa")
+                            .arg(section, key));
+        }
+        return *bytes;
+    };
 
     const auto secao = localizarSecao(c, section);
     if (!secao) {
-        c.linhas.push_back(codificar(c, QLatin1Char('[') + section + QLatin1Char(']')));
-        c.linhas.push_back(codificar(c, key + QLatin1Char('=') + value));
+        c.linhas.push_back(linhaCodificada(QLatin1Char('[') + section + QLatin1Char(']')));
+        c.linhas.push_back(linhaCodificada(key + QLatin1Char('=') + value));
     } else {
         QString nomeOriginal;
         if (const auto linha = localizarChave(c, *secao, key, nullptr, &nomeOriginal)) {
-            c.linhas[*linha] = codificar(c, nomeOriginal + QLatin1Char('=') + value);
+            c.linhas[*linha] = linhaCodificada(nomeOriginal + QLatin1Char('=') + value);
         } else {
             // After the section's last non-blank line, so blank lines between sections stay.
             size_t onde = secao->second;
@@ -169,7 +232,7 @@ void writeValue(const QString& path, const QString& section, const QString& key,
                 --onde;
             }
             c.linhas.insert(c.linhas.begin() + static_cast<std::ptrdiff_t>(onde),
-                            codificar(c, key + QLatin1Char('=') + value));
+                            linhaCodificada(key + QLatin1Char('=') + value));
         }
     }
 
@@ -187,6 +250,13 @@ void writeValue(const QString& path, const QString& section, const QString& key,
     QSaveFile saida(path);
     if (!saida.open(QIODevice::WriteOnly)) {
         throw falha(saida.errorString());
+    }
+    // The settings files hold passwords in a form anyone can reverse: a new one is readable by
+    // its owner alone. An existing file keeps the permissions it has.
+    if (!existia && !saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QString motivo = saida.errorString();
+        saida.cancelWriting();
+        throw falha(motivo);
     }
     if (saida.write(dados) != dados.size()) {
         const QString motivo = saida.errorString();

@@ -13,6 +13,7 @@ QString monitorSettingsPath(); // <root>/TolvarenaMon.ini
 QString installSettingsPath(); // <root>/TolvMonitor.ini
 QString backupDir();           // <root>/backup
 QString programDir();          // the folder of the running program file
+QString programFilePath();     // the running program file
 QString tempDir();             // $TMPDIR, else /tmp
 QString hostName();            // empty when it cannot be obtained
 

@@ -1,6 +1,8 @@
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <unistd.h>
 
 namespace platform {
@@ -16,6 +18,13 @@ QString hostName() {
         return {};
     }
     return QString::fromLocal8Bit(nome);
+}
+
+QString programFilePath() {
+    if (QCoreApplication::instance() != nullptr) {
+        return QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
+    }
+    return QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
 }
 
 } // namespace platform

@@ -30,15 +30,17 @@ public:
     QString serviceDir() const;
 
     bool exists(const QString& name) override;
-    std::optional<ServiceStatus> query(const QString& name) override;
-    bool start(const QString& name) override;
-    bool stop(const QString& name) override;
+    Result<ServiceStatus> query(const QString& name) override;
+    Status start(const QString& name) override;
+    Status stop(const QString& name) override;
     void install(const QString& name, const QString& program,
                  const QStringList& arguments) override;
     void uninstall(const QString& name) override;
 
 private:
     QString folderOf(const QString& name) const;
+    // Done when a runsv has taken the service's folder; else why not.
+    Status registered(const QString& name) const;
 
     QString m_serviceDir;
     ServiceProgress m_progress;

@@ -1,3 +1,4 @@
+#include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/RunitServiceManager.h"
 
@@ -7,11 +8,9 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <unistd.h>
 
 namespace platform {
@@ -28,18 +27,8 @@ constexpr int kKillMs = 5000;
 constexpr int kSupervisorExitMs = 10000;
 constexpr int kCheckMs = 5000;
 
-template <typename Condition> bool waitUntil(int timeoutMs, Condition condition) {
-    using namespace std::chrono;
-    const auto deadline = steady_clock::now() + milliseconds(timeoutMs);
-    for (;;) {
-        if (condition()) {
-            return true;
-        }
-        if (steady_clock::now() >= deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(milliseconds(10));
-    }
+bool waitUntil(int timeoutMs, const std::function<bool()>& condition) {
+    return pollUntil(systemClock(), timeoutMs, 10, condition);
 }
 
 QString systemMessage(int error) {
@@ -87,23 +76,38 @@ std::optional<RunitStatus> readStatus(const QString& folder) {
     return decode(file.read(21));
 }
 
-bool writeControl(const QString& folder, char command) {
+Status writeControl(const QString& folder, char command) {
     const QByteArray control = QFile::encodeName(folder + QStringLiteral("/supervise/control"));
     const int fd = ::open(control.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return failure(QStringLiteral("Erro ao abrir \"%1\": %2")
+                           .arg(QFile::decodeName(control), systemMessage(errno)));
     }
     const bool written = ::write(fd, &command, 1) == 1;
+    const int error = errno;
     ::close(fd);
-    return written;
+    if (!written) {
+        return failure(QStringLiteral("Erro ao enviar o comando ao runsv em \"%1\": %2")
+                           .arg(folder, systemMessage(error)));
+    }
+    return done();
 }
 
 // runsv reads its control pipe on its own time; a command counts once the status shows it.
-bool command(const QString& folder, char command, char want) {
-    return writeControl(folder, command) && waitUntil(kControlTakenMs, [&folder, want] {
-               const auto s = readStatus(folder);
-               return s && s->want == want;
-           });
+Status command(const QString& folder, char command, char want) {
+    const Status sent = writeControl(folder, command);
+    if (!sent) {
+        return sent;
+    }
+    const bool taken = waitUntil(kControlTakenMs, [&folder, want] {
+        const auto s = readStatus(folder);
+        return s && s->want == want;
+    });
+    if (!taken) {
+        return failure(QStringLiteral("O runsv de \"%1\" nao aceitou o comando em %2 s")
+                           .arg(folder, QString::number(kControlTakenMs / 1000)));
+    }
+    return done();
 }
 
 bool isDown(const QString& folder) {
@@ -111,11 +115,29 @@ bool isDown(const QString& folder) {
     return s && s->state == 0;
 }
 
-// As `sv` does: the check script runs in the service folder and passes with exit code 0.
+const QByteArray kCheckScript =
+    QByteArrayLiteral("#!/bin/sh\n"
+                      "# Ready once the process runsv started has written its id into ./ready.\n"
+                      "[ -s ready ] && [ \"$(cat ready)\" = \"$(cat supervise/pid)\" ]\n");
+
+QByteArray readSmallFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.read(64) : QByteArray();
+}
+
+// As `sv` does: the check script runs in the service folder and passes with exit code 0. The
+// check this program installs is read as its script would read it, without starting a shell and
+// two `cat`s at every look at the state (the waits look ten times a second).
 bool checkPasses(const QString& folder) {
     const QString check = folder + QStringLiteral("/check");
     if (!QFileInfo::exists(check)) {
         return true;
+    }
+    QFile script(check);
+    if (script.open(QIODevice::ReadOnly) && script.read(kCheckScript.size() + 1) == kCheckScript) {
+        const QByteArray ready = readSmallFile(folder + QStringLiteral("/ready")).trimmed();
+        return !ready.isEmpty() &&
+               ready == readSmallFile(folder + QStringLiteral("/supervise/pid")).trimmed();
     }
     QProcess process;
     process.setWorkingDirectory(folder);
@@ -205,11 +227,6 @@ QByteArray runScript(const QString& program, const QStringList& arguments) {
            words.join(QLatin1Char(' ')).toUtf8() + '\n';
 }
 
-const QByteArray kCheckScript =
-    QByteArrayLiteral("#!/bin/sh\n"
-                      "# Ready once the process runsv started has written its id into ./ready.\n"
-                      "[ -s ready ] && [ \"$(cat ready)\" = \"$(cat supervise/pid)\" ]\n");
-
 } // namespace
 
 int runitState(const QByteArray& status, const std::function<bool()>& checkPasses) {
@@ -261,46 +278,59 @@ QString RunitServiceManager::folderOf(const QString& name) const {
 }
 
 bool RunitServiceManager::exists(const QString& name) {
-    if (!isValidServiceName(name)) {
-        return false;
-    }
-    const QString folder = folderOf(name);
-    return QFileInfo(folder).isDir() && supervision(folder) != Supervision::None;
+    return registered(name).ok();
 }
 
-std::optional<ServiceStatus> RunitServiceManager::query(const QString& name) {
+Status RunitServiceManager::registered(const QString& name) const {
     if (!isValidServiceName(name)) {
-        return std::nullopt;
+        return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
     const QString folder = folderOf(name);
-    if (!QFileInfo(folder).isDir() || supervision(folder) != Supervision::Alive) {
-        return std::nullopt;
+    if (!QFileInfo(folder).isDir() || supervision(folder) == Supervision::None) {
+        return failure(
+            QStringLiteral("O servico %1 nao esta instalado em \"%2\"").arg(name, serviceDir()));
+    }
+    return done();
+}
+
+Result<ServiceStatus> RunitServiceManager::query(const QString& name) {
+    const Status registro = registered(name);
+    if (!registro) {
+        return failure(registro.error());
+    }
+    const QString folder = folderOf(name);
+    if (supervision(folder) != Supervision::Alive) {
+        return failure(
+            QStringLiteral("O supervisor runit (runsv) do servico %1 nao esta rodando").arg(name));
     }
     QFile file(folder + QStringLiteral("/supervise/status"));
     if (!file.open(QIODevice::ReadOnly)) {
-        return std::nullopt;
+        return failure(
+            QStringLiteral("Erro ao ler \"%1\": %2").arg(file.fileName(), file.errorString()));
     }
     const int state = runitState(file.read(21), [&folder] { return checkPasses(folder); });
     if (state == 0) {
-        return std::nullopt;
+        return failure(QStringLiteral("Estado ilegivel em \"%1\"").arg(file.fileName()));
     }
     return m_progress.report(name, state);
 }
 
-bool RunitServiceManager::start(const QString& name) {
-    if (!exists(name)) {
-        return false;
+Status RunitServiceManager::start(const QString& name) {
+    const Status registro = registered(name);
+    if (!registro) {
+        return registro;
     }
     const QString folder = folderOf(name);
-    if (!command(folder, 'u', 'u')) {
-        return false;
+    const Status pedido = command(folder, 'u', 'u');
+    if (pedido) {
+        QFile::remove(folder + QStringLiteral("/down"));
     }
-    QFile::remove(folder + QStringLiteral("/down"));
-    return true;
+    return pedido;
 }
 
-bool RunitServiceManager::stop(const QString& name) {
-    return exists(name) && command(folderOf(name), 'd', 'd');
+Status RunitServiceManager::stop(const QString& name) {
+    const Status registro = registered(name);
+    return registro ? command(folderOf(name), 'd', 'd') : registro;
 }
 
 void RunitServiceManager::install(const QString& name, const QString& program,

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 #include <QStringList>
-#include <memory>
-#include <optional>
 
 // The operating system's service manager, in the terms the monitor asks its questions in: the
 // Windows state numbers (1 stopped, 2 start pending, 3 stop pending, 4 running, 5 continue
@@ -23,11 +23,11 @@ public:
 
     // Whether a service of that name is registered.
     virtual bool exists(const QString& name) = 0;
-    // Its status; nothing when it cannot be read (not registered, no manager, no rights).
-    virtual std::optional<ServiceStatus> query(const QString& name) = 0;
-    // Asks for a start or a stop; false when the manager refuses or cannot be reached.
-    virtual bool start(const QString& name) = 0;
-    virtual bool stop(const QString& name) = 0;
+    // Its status, or why it cannot be read (not registered, no manager, no rights).
+    virtual Result<ServiceStatus> query(const QString& name) = 0;
+    // Asks for a start or a stop; the reason when the manager refuses or cannot be reached.
+    virtual Status start(const QString& name) = 0;
+    virtual Status stop(const QString& name) = 0;
 
     // Registration, used by the companion program. The program runs in the foreground as the
     // service; a new registration is stopped until started. Raise platform::Error on failure.

@@ -16,9 +16,9 @@ public:
     explicit SystemdServiceManager(QString unitDir = QStringLiteral("/etc/systemd/system"));
 
     bool exists(const QString& name) override;
-    std::optional<ServiceStatus> query(const QString& name) override;
-    bool start(const QString& name) override;
-    bool stop(const QString& name) override;
+    Result<ServiceStatus> query(const QString& name) override;
+    Status start(const QString& name) override;
+    Status stop(const QString& name) override;
     void install(const QString& name, const QString& program,
                  const QStringList& arguments) override;
     void uninstall(const QString& name) override;

@@ -15,18 +15,18 @@ constexpr int kShowMs = 15000;
 constexpr int kJobMs = 60000;
 constexpr int kUnitTimeoutS = 30;
 
-struct Result {
+struct Outcome {
     bool ok = false;
     QByteArray output;
     QString error;
 };
 
-Result systemctl(const QStringList& arguments, int timeoutMs) {
+Outcome systemctl(const QStringList& arguments, int timeoutMs) {
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(QStringLiteral("systemctl"),
                   QStringList{QStringLiteral("--no-pager")} + arguments);
-    Result result;
+    Outcome result;
     if (!process.waitForStarted(timeoutMs)) {
         result.error = process.errorString();
         return result;
@@ -57,14 +57,14 @@ QString unitOf(const QString& name) {
 }
 
 SystemdUnitState show(const QString& name) {
-    const Result result =
+    const Outcome result =
         systemctl({QStringLiteral("show"), QStringLiteral("-p"),
                    QStringLiteral("LoadState,ActiveState,SubState"), unitOf(name)},
                   kShowMs);
     return result.ok ? parseSystemctlShow(result.output) : SystemdUnitState{};
 }
 
-void require(const Result& result, const QString& what) {
+void require(const Outcome& result, const QString& what) {
     if (!result.ok) {
         throw Error(what + QStringLiteral(": ") + result.error);
     }
@@ -186,24 +186,48 @@ bool SystemdServiceManager::exists(const QString& name) {
     return isValidServiceName(name) && show(name).known;
 }
 
-std::optional<ServiceStatus> SystemdServiceManager::query(const QString& name) {
+Result<ServiceStatus> SystemdServiceManager::query(const QString& name) {
     if (!isValidServiceName(name)) {
-        return std::nullopt;
+        return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
-    const int state = systemdState(show(name));
+    const Outcome shown =
+        systemctl({QStringLiteral("show"), QStringLiteral("-p"),
+                   QStringLiteral("LoadState,ActiveState,SubState"), unitOf(name)},
+                  kShowMs);
+    if (!shown.ok) {
+        return failure(shown.error);
+    }
+    const SystemdUnitState unit = parseSystemctlShow(shown.output);
+    if (!unit.known) {
+        return failure(
+            QStringLiteral("O servico %1 nao esta instalado (%2)").arg(name, unitOf(name)));
+    }
+    const int state = systemdState(unit);
     if (state == 0) {
-        return std::nullopt;
+        return failure(QStringLiteral("O servico %1 esta no estado \"%2\" do systemd")
+                           .arg(name, unit.activeState));
     }
     return m_progress.report(name, state);
 }
 
-bool SystemdServiceManager::start(const QString& name) {
-    return isValidServiceName(name) &&
-           systemctl({QStringLiteral("start"), unitOf(name)}, kJobMs).ok;
+namespace {
+
+Status job(const QString& verb, const QString& name) {
+    if (!isValidServiceName(name)) {
+        return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+    }
+    const Outcome result = systemctl({verb, unitOf(name)}, kJobMs);
+    return result.ok ? done() : failure(result.error);
 }
 
-bool SystemdServiceManager::stop(const QString& name) {
-    return isValidServiceName(name) && systemctl({QStringLiteral("stop"), unitOf(name)}, kJobMs).ok;
+} // namespace
+
+Status SystemdServiceManager::start(const QString& name) {
+    return job(QStringLiteral("start"), name);
+}
+
+Status SystemdServiceManager::stop(const QString& name) {
+    return job(QStringLiteral("stop"), name);
 }
 
 void SystemdServiceManager::install(const QString& name, const QString& program,

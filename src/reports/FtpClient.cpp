@@ -1,6 +1,6 @@
 #include "reports/FtpClient.h"
 
-#include "mail/Curl.h"
+#include "mail/CurlInterno.h"
 
 #include <QFile>
 #include <QSaveFile>

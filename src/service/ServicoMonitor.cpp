@@ -4,14 +4,14 @@
 #include "service/uThreadServico.h"
 #include "settings/uMonitor.h"
 
-#include <QDebug>
+#include <functional>
 
 namespace {
 
 // The state number, 0 for anything that goes wrong: the queries must never raise.
 int estadoDe(const QString& nome) {
     try {
-        const std::optional<platform::ServiceStatus> status =
+        const platform::Result<platform::ServiceStatus> status =
             platform::serviceManager().query(nome);
         return status ? status->state : 0;
     } catch (...) {
@@ -21,19 +21,14 @@ int estadoDe(const QString& nome) {
 
 // Polls every 100 ms while `esperar` holds for the state; the last state read, or nothing when
 // the bound was reached first.
-template <typename Condicao>
-std::optional<int> aguardarEnquanto(const QString& nome, Condicao esperar) {
-    platform::Clock& relogio = platform::clock();
-    const QDateTime inicio = relogio.now();
-    int estado = estadoDe(nome);
-    while (esperar(estado)) {
-        if (inicio.msecsTo(relogio.now()) >= servico::kLimiteEsperaMs) {
-            return std::nullopt;
-        }
-        relogio.sleep(servico::kIntervaloEsperaMs);
-        estado = estadoDe(nome);
-    }
-    return estado;
+std::optional<int> aguardarEnquanto(const QString& nome, const std::function<bool(int)>& esperar) {
+    int estado = 0;
+    const bool saiu = platform::pollUntil(platform::clock(), servico::kLimiteEsperaMs,
+                                          servico::kIntervaloEsperaMs, [&nome, &esperar, &estado] {
+                                              estado = estadoDe(nome);
+                                              return !esperar(estado);
+                                          });
+    return saiu ? std::optional<int>(estado) : std::nullopt;
 }
 
 QString limite() {
@@ -76,6 +71,7 @@ void TdmMonitor::ligaServico(const QString& AServico) {
     const QString acao = QStringLiteral("Ligar");
     const QString descricao = QStringLiteral("Ligar o Servico");
     m_esperaEsgotada = false;
+    platform::DeferredErrors falhaDoLog;
     try {
         fthreadServ = iniciarThreadServico(AServico, 1, QThread::HighestPriority);
         const std::optional<int> estado = aguardarEnquanto(AServico, [](int e) { return e == 1; });
@@ -90,23 +86,20 @@ void TdmMonitor::ligaServico(const QString& AServico) {
                 QStringLiteral("Servico %1 nao instalado ou sem estado").arg(AServico));
         }
         atualizaDataUltimoProcessamento(cUltimaAtivacao);
-        logSistemaMonitor(gHandle, acao, descricao, QStringLiteral("Realizado"), {});
+        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
-        try {
-            logSistemaMonitor(gHandle, acao, descricao, QStringLiteral("Erro"),
-                              platform::mensagemDe(e));
-        } catch (const std::exception& falhaDoLog) {
-            qWarning().noquote() << descricao << platform::mensagemDe(e)
-                                 << platform::mensagemDe(falhaDoLog);
-        }
+        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Erro"),
+                       platform::mensagemDe(e));
     }
     fthreadServ = nullptr;
+    falhaDoLog.rethrow();
 }
 
 void TdmMonitor::desligaServico(const QString& AServico) {
     const QString acao = QStringLiteral("Desligar");
     const QString descricao = QStringLiteral("Desligar o Servico");
     m_esperaEsgotada = false;
+    platform::DeferredErrors falhaDoLog;
     try {
         fthreadServ = iniciarThreadServico(AServico, 0, QThread::TimeCriticalPriority);
         const std::optional<int> estado = aguardarEnquanto(AServico, [](int e) { return e == 4; });
@@ -119,17 +112,13 @@ void TdmMonitor::desligaServico(const QString& AServico) {
             throw platform::Error(
                 QStringLiteral("Servico %1 nao instalado ou sem estado").arg(AServico));
         }
-        logSistemaMonitor(gHandle, acao, descricao, QStringLiteral("Realizado"), {});
+        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
-        try {
-            logSistemaMonitor(gHandle, acao, descricao, QStringLiteral("Erro"),
-                              platform::mensagemDe(e));
-        } catch (const std::exception& falhaDoLog) {
-            qWarning().noquote() << descricao << platform::mensagemDe(e)
-                                 << platform::mensagemDe(falhaDoLog);
-        }
+        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Erro"),
+                       platform::mensagemDe(e));
     }
     fthreadServ = nullptr;
+    falhaDoLog.rethrow();
 }
 
 bool TdmMonitor::iniciaServico(const QString& AServico) {

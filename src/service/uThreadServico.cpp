@@ -74,25 +74,29 @@ bool controlar(const TdmMonitor& monitor, const QString& nome, qint32 handle, Pe
         if (!gerenciador.exists(nome)) {
             throw platform::Error(QStringLiteral("Servico %1 nao instalado").arg(nome));
         }
-        if (!(iniciar ? gerenciador.start(nome) : gerenciador.stop(nome))) {
+        const platform::Status pedido = iniciar ? gerenciador.start(nome) : gerenciador.stop(nome);
+        if (!pedido) {
             throw platform::Error(
-                iniciar ? QStringLiteral("O gerenciador de servicos recusou o inicio do servico")
-                        : QStringLiteral("O gerenciador de servicos recusou a parada do servico"));
+                (iniciar
+                     ? QStringLiteral("O gerenciador de servicos recusou o inicio do servico: ")
+                     : QStringLiteral("O gerenciador de servicos recusou a parada do servico: ")) +
+                pedido.error());
         }
-        std::optional<platform::ServiceStatus> status = gerenciador.query(nome);
+        platform::Result<platform::ServiceStatus> status = gerenciador.query(nome);
         if (!status) {
-            throw platform::Error(QStringLiteral("O estado do servico nao pode ser lido"));
+            throw platform::Error(QStringLiteral("O estado do servico nao pode ser lido: ") +
+                                  status.error());
         }
         // The manager's own measure of progress decides how long to wait; a checkpoint that goes
         // back means the change has stopped progressing.
         platform::Clock& relogio = platform::clock();
-        const QDateTime inicio = relogio.now();
+        const platform::Deadline prazo(relogio, kLimiteEsperaMs);
         while (status->state != alvo) {
             if (interrompido()) {
                 throw platform::Error(
                     QStringLiteral("Espera interrompida pelo encerramento do monitor"));
             }
-            if (inicio.msecsTo(relogio.now()) >= kLimiteEsperaMs) {
+            if (prazo.passed()) {
                 throw platform::Error(
                     (iniciar ? QStringLiteral("Tempo esgotado aguardando o servico ficar em "
                                               "execucao (%1)")
@@ -102,12 +106,13 @@ bool controlar(const TdmMonitor& monitor, const QString& nome, qint32 handle, Pe
             }
             const quint32 anterior = status->checkPoint;
             relogio.sleep(static_cast<int>(std::min<quint32>(status->waitHintMs, kLimiteEsperaMs)));
-            const std::optional<platform::ServiceStatus> novo = gerenciador.query(nome);
+            platform::Result<platform::ServiceStatus> novo = gerenciador.query(nome);
             if (!novo) {
                 throw platform::Error(
-                    QStringLiteral("O estado do servico deixou de poder ser lido"));
+                    QStringLiteral("O estado do servico deixou de poder ser lido: ") +
+                    novo.error());
             }
-            status = novo;
+            status = std::move(novo);
             if (status->checkPoint < anterior) {
                 break;
             }

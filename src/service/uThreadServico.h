@@ -31,8 +31,8 @@ private:
 
 namespace servico {
 
-// Every wait on the service ends after this long (measured on platform::clock()); the step is
-// then logged as "Erro" with the reason.
+// Every wait on the service, in the worker and in the window's flows, ends after this long
+// (measured on platform::clock()); the step then takes its error path with the reason.
 inline constexpr int kLimiteEsperaMs = 30000;
 // The pause between two looks of the user-interface waits.
 inline constexpr int kIntervaloEsperaMs = 100;

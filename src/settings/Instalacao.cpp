@@ -5,10 +5,25 @@
 
 namespace {
 
-int porta(const QString& texto, int padrao) {
+// A whole number from `minimo` to `maximo`; an empty text gives `padrao` quietly, any other
+// text gives it with a problem for the log.
+int numero(ConfigInstalacao& c, const QString& texto, int padrao, int minimo, int maximo,
+           const QString& descricao, const QString& oQue) {
+    if (texto.isEmpty()) {
+        return padrao;
+    }
     bool ok = false;
     const int valor = texto.trimmed().toInt(&ok);
-    return ok && valor > 0 && valor < 65536 ? valor : padrao;
+    if (ok && valor >= minimo && valor <= maximo) {
+        return valor;
+    }
+    c.problemas.append({descricao, QStringLiteral("'%1' nao e %2 valido; usado o padrao %3")
+                                       .arg(texto, oQue, QString::number(padrao))});
+    return padrao;
+}
+
+int porta(ConfigInstalacao& c, const QString& texto, int padrao, const QString& descricao) {
+    return numero(c, texto, padrao, 1, 65535, descricao, QStringLiteral("um numero de porta"));
 }
 
 } // namespace
@@ -20,12 +35,17 @@ ConfigInstalacao ConfigInstalacao::ler(const QString& caminho) {
     };
     ConfigInstalacao c;
     c.bancoSenha = senha::decodificar(valor("BANCO", "SENHA"));
-    c.bancoPorta = porta(valor("BANCO", "PORTA"), c.bancoPorta);
+    c.bancoPorta = porta(c, valor("BANCO", "PORTA"), c.bancoPorta,
+                         QStringLiteral("Ler Porta do Banco de Dados da Instalacao"));
     c.bancoSocket = valor("BANCO", "SOCKET");
+    c.bancoTempoLimiteS = numero(c, valor("BANCO", "TEMPOLIMITE"), c.bancoTempoLimiteS, 1, 86400,
+                                 QStringLiteral("Ler Tempo Limite do Banco de Dados"),
+                                 QStringLiteral("um tempo em segundos"));
     c.ftpHost = valor("FTP", "HOST");
     c.ftpUsuario = valor("FTP", "USUARIO");
     c.ftpSenha = senha::decodificar(valor("FTP", "SENHA"));
-    c.ftpPorta = porta(valor("FTP", "PORTA"), c.ftpPorta);
+    c.ftpPorta = porta(c, valor("FTP", "PORTA"), c.ftpPorta,
+                       QStringLiteral("Ler Porta do FTP da Instalacao"));
     c.ftpTls = valor("FTP", "TLS");
     c.ftpCaArquivo = valor("FTP", "CAFILE");
     c.emailEndereco = valor("EMAIL", "ENDERECO");

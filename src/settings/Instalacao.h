@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // Settings of the installation, kept in <root>/TolvMonitor.ini: the maker's endpoints and
 // secrets and the database access. Nothing of this is built into the program; an empty value
 // makes the operation that needs it fail with a clear error.
 //
-//   [BANCO]          SENHA (stored-password form), PORTA (3306), SOCKET (for a local server)
+//   [BANCO]          SENHA (stored-password form), PORTA (3306), SOCKET (for a local server),
+//                    TEMPOLIMITE (seconds a read or write may take, 300)
 //   [FTP]            HOST, USUARIO, SENHA (stored form), PORTA (21)     -- the maker's FTP server
 //                    TLS (always, when offered, never; empty: when offered)
 //                    CAFILE (extra CA for FTP servers with a private certificate)
@@ -17,6 +19,10 @@ struct ConfigInstalacao {
     QString bancoSenha;
     int bancoPorta = 3306;
     QString bancoSocket;
+    // How long one read from or write to the database server may take before the connection is
+    // given up: a server that accepts and then stalls must not freeze the window, while a
+    // report query on a large database is slow but alive.
+    int bancoTempoLimiteS = 300;
 
     QString ftpHost;
     QString ftpUsuario;
@@ -33,6 +39,15 @@ struct ConfigInstalacao {
 
     QString senhaDesenvolvedorHash;
 
-    // Reads the file; absent keys keep the defaults above, and a port that is not a number too.
+    // A value that could not be taken, for the loading's "Configuracoes" line.
+    struct Problema {
+        QString descricao; // e.g. "Ler Porta do Banco de Dados da Instalacao"
+        QString motivo;
+    };
+    QList<Problema> problemas;
+
+    // Reads the file; absent keys keep the defaults above. A port that is not a number between 1
+    // and 65535, or a time limit that is not a positive number, keeps its default too, and is
+    // listed in `problemas`.
     static ConfigInstalacao ler(const QString& caminho);
 };

@@ -2,13 +2,13 @@
 
 #include "db/BancosErp.h"
 #include "db/Conexao.h"
+#include "mail/Alertas.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/SenhaArmazenada.h"
 #include "util/uUtils.h"
-
-#include <QDebug>
 
 TdmMonitor* dmMonitor = nullptr;
 
@@ -46,18 +46,14 @@ TdmMonitor::~TdmMonitor() {
     db::removerConexao(conBackup, m_nomeConexao);
 }
 
-template <typename Passo> void TdmMonitor::passoDeCarga(const QString& descricao, Passo&& passo) {
+template <typename Passo>
+void TdmMonitor::passoDeCarga(platform::DeferredErrors& falhasDoLog, const QString& descricao,
+                              Passo&& passo) {
     try {
         passo();
     } catch (const std::exception& e) {
-        try {
-            logSistemaMonitor(gHandle, QStringLiteral("Configuracoes"), descricao,
-                              QStringLiteral("Erro"), platform::mensagemDe(e));
-        } catch (const std::exception& falhaDoLog) {
-            // The loading never raises; without a log the warning is all that can be left.
-            qWarning().noquote() << descricao << platform::mensagemDe(e)
-                                 << platform::mensagemDe(falhaDoLog);
-        }
+        registrarPasso(falhasDoLog, gHandle, QStringLiteral("Configuracoes"), descricao,
+                       QStringLiteral("Erro"), platform::mensagemDe(e));
     }
 }
 
@@ -71,9 +67,14 @@ void TdmMonitor::lerIdentidadeDoBancoPadrao() {
 void TdmMonitor::preencherVarGlobais() {
     // Each step stands alone: an unreachable server or one bad value must not leave the rest of
     // the settings unloaded, or uploads and alerts would silently go to the wrong places.
-    passoDeCarga(QStringLiteral("Ler Configuracoes da Instalacao"),
+    platform::DeferredErrors falhasDoLog;
+    passoDeCarga(falhasDoLog, QStringLiteral("Ler Configuracoes da Instalacao"),
                  [this] { instalacao = ConfigInstalacao::ler(platform::installSettingsPath()); });
-    passoDeCarga(QStringLiteral("Conectar ao Banco de Dados Padrao"),
+    for (const ConfigInstalacao::Problema& p : instalacao.problemas) {
+        registrarPasso(falhasDoLog, gHandle, QStringLiteral("Configuracoes"), p.descricao,
+                       QStringLiteral("Erro"), p.motivo);
+    }
+    passoDeCarga(falhasDoLog, QStringLiteral("Conectar ao Banco de Dados Padrao"),
                  [this] { lerIdentidadeDoBancoPadrao(); });
 
     const QString arquivo = platform::monitorSettingsPath();
@@ -85,13 +86,13 @@ void TdmMonitor::preencherVarGlobais() {
         return valor.isEmpty() ? padrao : valor;
     };
 
-    passoDeCarga(QStringLiteral("Ler Horario do Primeiro Backup"), [&] {
+    passoDeCarga(falhasDoLog, QStringLiteral("Ler Horario do Primeiro Backup"), [&] {
         gHoraPriBkp = converterHora(lerOu(kGeral, "BKPM", QStringLiteral("00:00:00")));
     });
-    passoDeCarga(QStringLiteral("Ler Horario do Segundo Backup"), [&] {
+    passoDeCarga(falhasDoLog, QStringLiteral("Ler Horario do Segundo Backup"), [&] {
         gHoraSegBkp = converterHora(lerOu(kGeral, "BKPT", QStringLiteral("00:00:00")));
     });
-    passoDeCarga(QStringLiteral("Gravar Data da Ultima Atualizacao"), [&] {
+    passoDeCarga(falhasDoLog, QStringLiteral("Gravar Data da Ultima Atualizacao"), [&] {
         QString ultimaAtualizacao = ler(kGeral, "ULTATU");
         if (ultimaAtualizacao.isEmpty()) {
             ultimaAtualizacao = TdmUtils::dateToString(platform::clock().today());
@@ -101,8 +102,9 @@ void TdmMonitor::preencherVarGlobais() {
     });
     gVisaoGeral = ler(kGeral, "ENVVIS") == QLatin1String("1");
 
-    const QString pastaPadrao =
-        platform::joinPath(platform::programDir(), QStringLiteral("backup"));
+    // On Windows the program lies in the root folder, so "backup beside the program" is the
+    // backup folder start-up creates; here the program lies elsewhere (bin/, build/bin/).
+    const QString pastaPadrao = platform::backupDir();
     gBackupDestino = lerOu(kBackup, "DESTINO", pastaPadrao);
     gBackupExterno = lerOu(kBackup, "EXTERNO", pastaPadrao);
     gCaminhoData = lerOu(kBackup, "DATA", kPastaDataPadrao);
@@ -116,7 +118,8 @@ void TdmMonitor::preencherVarGlobais() {
     }
     gHost = lerOu(kEmail, "HOST", instalacao.emailHost);
     gProtocolo = lerOu(kEmail, "PROTOCOLO", QStringLiteral("sslvSSLv2"));
-    carregarPorta(ler(kEmail, "PORTA"), kPortaEmailPadrao, QStringLiteral("Ler Porta do E-mail"),
+    carregarPorta(falhasDoLog, ler(kEmail, "PORTA"), kPortaEmailPadrao,
+                  QStringLiteral("Ler Porta do E-mail"),
                   gPorta);
     gAutenticacao = ler(kEmail, "AUTENTICACAO") == QLatin1String("1");
     gDestinatario = lerOu(kEmail, "DESTINATARIO", instalacao.emailSuporte);
@@ -127,15 +130,17 @@ void TdmMonitor::preencherVarGlobais() {
     gSenhaFTP = descriptografarSenha(ler(kFtp, "CHAVE"));
     // 21, the FTP port: an empty port must not send the client's uploads to a port no FTP server
     // listens on.
-    carregarPorta(ler(kFtp, "PORTA"), kPortaFtpPadrao, QStringLiteral("Ler Porta do FTP"),
+    carregarPorta(falhasDoLog, ler(kFtp, "PORTA"), kPortaFtpPadrao, QStringLiteral("Ler Porta do FTP"),
                   gPortaFTP);
     gPassivoFTP = ler(kFtp, "PASSIVO") == QLatin1String("1");
     gSobrescreverFTP = ler(kFtp, "SOBRESCREVER") == QLatin1String("1");
     gTlsFTP = ler(kFtp, "TLS");
+
+    falhasDoLog.rethrow();
 }
 
-void TdmMonitor::carregarPorta(const QString& texto, qint32 padrao, const QString& descricao,
-                               qint32& campo) {
+void TdmMonitor::carregarPorta(platform::DeferredErrors& falhasDoLog, const QString& texto,
+                               qint32 padrao, const QString& descricao, qint32& campo) {
     if (texto.isEmpty()) {
         campo = padrao;
         return;
@@ -144,7 +149,7 @@ void TdmMonitor::carregarPorta(const QString& texto, qint32 padrao, const QStrin
     const qint32 valor = texto.trimmed().toInt(&ok, 10);
     campo = ok ? valor : padrao;
     if (!ok) {
-        passoDeCarga(descricao, [&texto] {
+        passoDeCarga(falhasDoLog, descricao, [&texto] {
             throw platform::Error(
                 QStringLiteral("'%1' nao e um numero inteiro valido; usada a porta padrao")
                     .arg(texto));
@@ -170,12 +175,15 @@ QString TdmMonitor::descriptografarSenha(const QString& ASenha) const {
 QString TdmMonitor::criptografarSenha(const QString& ASenha, const QString& ATipo) {
     const QString armazenada = senha::codificar(ASenha);
     const QString descricao = QStringLiteral("Criptografar Senha de ") + ATipo;
-    if (senha::decodificar(armazenada) == ASenha) {
+    // Checked as the settings file will give it back: a password that begins with a blank,
+    // holds a line break or is too long is stored in a form that no longer decodes to it.
+    if (senha::decodificar(platform::ini::valueAsRead(armazenada)) == ASenha) {
         logSistemaMonitor(gHandle, QStringLiteral("Criptografar"), descricao,
                           QStringLiteral("Realizado"), {});
     } else {
         logSistemaMonitor(gHandle, QStringLiteral("Criptografar"), descricao,
                           QStringLiteral("Erro"), QStringLiteral("Erro ao tentar gravar a Senha"));
+        enviarAlerta(alertas::senhaCriptografada(gHandle, ATipo));
     }
     return armazenada;
 }

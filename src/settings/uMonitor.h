@@ -1,9 +1,11 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "reports/FtpClient.h"
 #include "service/TrabalhadoresServico.h"
 #include "settings/Instalacao.h"
 
+#include <QDate>
 #include <QSqlDatabase>
 #include <QString>
 #include <QTime>
@@ -62,14 +64,24 @@ public:
     TdmUtils& utils() const { return m_utils; }
 
     // --- settings/ ---
+    // Loads the monitor state step by step: a step that fails writes one "Configuracoes" line
+    // and the next step still runs. Raises only when the log itself could not be written, once
+    // everything else is loaded.
     void preencherVarGlobais();
     void atualizaDataUltimoProcessamento(int ATipo);
     QString descriptografarSenha(const QString& ASenha) const;
     QString criptografarSenha(const QString& ASenha, const QString& ATipo);
 
     // --- log/ ---
+    // Appends one line; raises platform::Error naming the file when it cannot be written.
     void logSistemaMonitor(int AHandle, const QString& AAcao, const QString& ADescricao,
                            const QString& AResultado, const QString& AExcecao) const;
+    // The same line for a step of an operation that must finish its work whatever happens to the
+    // log: a failure to write it goes to `falhas`, which the operation raises at its end, so the
+    // caller learns that the only record of the step is missing.
+    void registrarPasso(platform::DeferredErrors& falhas, int AHandle, const QString& AAcao,
+                        const QString& ADescricao, const QString& AResultado,
+                        const QString& AExcecao) const noexcept;
 
     // --- service/ ---
     // Queries of platform::serviceManager(); they never raise. estadoServico: 0 no state (not
@@ -79,7 +91,8 @@ public:
     bool servicoRodando(const QString& AServico) const;
     bool servicoParado(const QString& AServico) const;
     // Start (stop) the service through a ThreadServico and wait, polling every 100 ms, until it is
-    // no longer stopped (running). They never raise: every failure is one "Erro" log line. The
+    // no longer stopped (running). Every failure is one "Erro" log line; they raise only when
+    // that line (or the "Realizado" one) could not be written, after the wait has ended. The
     // wait ends after servico::kLimiteEsperaMs (30 s, uThreadServico.h); then the line says
     // "Tempo esgotado aguardando o servico iniciar (30 s)" ("... parar ...") and
     // ultimaEsperaEsgotada() is true until the next call of either.
@@ -101,7 +114,8 @@ public:
     // Points conBackup at ABanco and reads its identity into gHandle and gEmpresario, writing one
     // "Conexao" line either way. On a failure gHandle and gEmpresario keep the previous
     // database's identity, so the result (true only when ABanco's identity was read) is what
-    // tells a task whether conBackup and gHandle belong to ABanco.
+    // tells a task whether conBackup and gHandle belong to ABanco. Raises only when the "Conexao"
+    // line could not be written, with conBackup and the identity already set.
     bool conectarBancoDados(const QString& ABanco);
 
 private:
@@ -160,12 +174,24 @@ public:
     // Files an uploaded file away into APastaLocal/enviados, replacing an older copy there. The
     // file operations fail silently: the file then stays where it was.
     void moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo);
+    // The usage statistics of the previous month and the company record of every ERP database,
+    // as zipped XML documents to the maker's FTP server. Every step is logged; failures the
+    // maker should hear about raise alerts. A failed listing of the databases or of the backup
+    // folder is not caught.
+    void sendEstatisticaUsotoFTP();
+    // Yesterday's activity log of every ERP database's handle, zipped and uploaded to the
+    // maker's FTP server; the sent log file is deleted. A failed upload raises an alert and
+    // writes no log line.
+    void sendLogtoFTP();
 
     // --- mail/ ---
     // The mail sender alerts go through, set at start-up. Without one an alert uses a sender of
     // its own, which knows no ERP user and so adds no signature. (The elaborated type names
     // declare the mail types here, so this header needs no mail include.)
     class TdmEmail* emailAlertas = nullptr;
+    // Sends one alert; a failed send is shown by the mail sender and goes no further. When the
+    // signature cannot be read the alert leaves without it, and one line "Alerta" / "Assinatura
+    // do Alerta" / "Erro" gives the reason (raises only when that line cannot be written).
     void enviarEmailMonitor(qint32 APorta, bool AAutenticacao, const QString& AAssunto,
                             const QString& ABcc, const QString& ACC, const QString& ACorpo,
                             const QString& ADestinatario, const QString& AEmail,
@@ -176,12 +202,25 @@ public:
     void enviarAlerta(const struct Alerta& alerta);
 
 private:
+    // --- reports/ ---
+    void estatisticaDoBanco(const QString& ABanco, const QString& APasta, const QString& AVersaoErp,
+                            const QDate& AInicio, const QDate& AFim);
+    // Packs every XML document of APasta into AArquivo, uploads it when gSubir is on (alerting
+    // with AAlertaEnvio when that fails) and deletes the documents.
+    void enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
+                             const QString& APastaRemota, const QString& ADescricaoCompactar,
+                             const QString& ADescricaoEnvio,
+                             const std::function<void()>& AAlertaEnvio);
+    void logDoBanco(const QString& ABanco, const QString& APasta, const QDate& AOntem);
+
     // One step of the loading; a failure is logged and the loading goes on with the next step.
-    template <typename Passo> void passoDeCarga(const QString& descricao, Passo&& passo);
+    template <typename Passo>
+    void passoDeCarga(platform::DeferredErrors& falhasDoLog, const QString& descricao,
+                      Passo&& passo);
     void lerIdentidadeDoBancoPadrao();
     // A port from the settings file; a text that is not a number is logged and gives `padrao`.
-    void carregarPorta(const QString& texto, qint32 padrao, const QString& descricao,
-                       qint32& campo);
+    void carregarPorta(platform::DeferredErrors& falhasDoLog, const QString& texto, qint32 padrao,
+                       const QString& descricao, qint32& campo);
 
     TdmUtils& m_utils;
     QString m_nomeConexao;

@@ -1,16 +1,20 @@
-#include "FakeServicos.h"
 #include "app/fTolvMonitor.h"
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/fMonitorConfiguracao.h"
+#include "service/uThreadServico.h"
 #include "settings/uMonitor.h"
+#include "support/FakeServicos.h"
+#include "support/LogSupport.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestSupport.h"
 #include "support/Usuario.h"
 #include "util/uUtils.h"
 
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,16 +23,71 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <functional>
 
 namespace {
+
+// The scenario's clock: the test clock's time and instant pauses, plus two things.
+// - The worker asks for the start or stop on its own thread, in real time, while the window's
+//   wait polls the test clock, whose 30 s would pass before the worker got a turn. So the first
+//   poll of each wait waits (in real time, at most 5 s) until the worker has asked.
+// - When `janela` is set it notes what the window shows at each 500 ms pause of exibirStatus,
+//   and each 1 s pause of the install and uninstall waits.
+class RelogioDoCenario final : public platform::Clock {
+public:
+    RelogioDoCenario(platform::TestClock& base, const FakeServiceManager& servicos)
+        : m_base(base), m_servicos(servicos) {}
+    QDateTime now() const override { return m_base.now(); }
+    qint64 steadyMs() const override { return m_base.steadyMs(); }
+    void sleep(int ms) override {
+        if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+            if (ms == servico::kIntervaloEsperaMs && m_aguardarPedido) {
+                m_aguardarPedido = false;
+                QDeadlineTimer limite(5000);
+                while (m_servicos.pedidos() == m_pedidosAntes && !limite.hasExpired()) {
+                    QThread::msleep(1);
+                }
+            } else if (ms != servico::kIntervaloEsperaMs) {
+                m_aguardarPedido = true;
+                m_pedidosAntes = m_servicos.pedidos();
+            }
+            anotar(ms);
+        }
+        m_base.sleep(ms);
+    }
+
+    const TfrmTolvMonitor* janela = nullptr;
+    QStringList anotado;
+
+private:
+    void anotar(int ms);
+
+    platform::TestClock& m_base;
+    const FakeServiceManager& m_servicos;
+    bool m_aguardarPedido = true;
+    int m_pedidosAntes = 0;
+};
+
+void RelogioDoCenario::anotar(int ms) {
+    if (janela == nullptr) {
+        return;
+    }
+    if (ms == 500) {
+        anotado << QString::number(janela->pgbStatus->value()) + QLatin1Char(' ') +
+                       janela->textoStatus();
+    } else if (ms == 1000) {
+        anotado << QStringLiteral("espera 1 s");
+    }
+}
 
 // Everything a window needs, in a root folder of its own, with the clock fixed on 5 January 2018
 // and a service manager whose state the test chooses.
 struct Cenario {
     testsupport::TestRoot raiz;
     platform::TestClock relogio;
-    platform::ScopedClock usarRelogio{relogio};
     FakeServiceManager servicos;
+    RelogioDoCenario relogioDoCenario{relogio, servicos};
+    platform::ScopedClock usarRelogio{relogioDoCenario};
     testsupport::RecordingPresenter apresentador;
     TdmUtils utils;
     TdmMonitor monitor{utils};
@@ -86,6 +145,20 @@ bool emOrdem(const QStringList& textos, const QStringList& esperados) {
         }
     }
     return i == esperados.size();
+}
+
+// The activity-log lines of the service flows (the start-up's own lines left out), in order.
+QStringList linhasDosFluxos() {
+    QStringList linhas = testsupport::logLines();
+    linhas.removeIf([](const QString& l) { return l.contains(QStringLiteral("|Configuracoes|")); });
+    return linhas;
+}
+
+// A file where the backup folder should be: no activity-log line can be written.
+void logInacessivel() {
+    QDir(platform::backupDir()).removeRecursively();
+    QFile bloqueio(platform::backupDir());
+    QVERIFY(bloqueio.open(QIODevice::WriteOnly));
 }
 
 } // namespace
@@ -381,6 +454,214 @@ private Q_SLOTS:
         QCOMPARE(c.janela.btnParar->isEnabled(), estadoFinal == 4);
         QVERIFY(c.apresentador.cursores.contains(ui::Cursor::Ocupado));
         QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+    }
+
+    // Each flow's whole display, step by step, and what it leaves behind, from every state the
+    // service can be in when it is clicked (the disabled buttons run as the settings dialog
+    // runs them, by calling the flow).
+    void eachFlowShowsItsStepsInOrder_data() {
+        QTest::addColumn<QString>("fluxo");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<bool>("ficaPendente");
+        QTest::addColumn<QStringList>("passos");
+        QTest::addColumn<QStringList>("linhas");
+        QTest::addColumn<QStringList>("carimbos");
+        QTest::addColumn<int>("estadoFinal");
+        const auto fim = [](const QString& t) {
+            return QStringList{QStringLiteral("100 ") + t, QStringLiteral("0 ") + t};
+        };
+        const QString ligar = QStringLiteral("0|Ligar|Ligar o Servico|Realizado|");
+        const QString iniciar = QStringLiteral("0|Iniciar|Iniciar o Servico|Realizado|");
+
+        QTest::newRow("Instalar on a clean machine")
+            << "Instalar" << 0 << false
+            << QStringList{"10 Preparando Instalação...", "30 Preparando Instalação...",
+                           "40 Verificando Serviço...",   "espera 1 s",
+                           "70 Instalando Serviço..",     "80 Ligando Serviço...",
+                           "90 Finalizando Instalação..."} +
+                   fim("Serviço Instalado!")
+            << QStringList{ligar, iniciar, "0|Instalacao|Instalacao do Servico|Realizado|"}
+            << QStringList{"ULTATI", "ULTINS"} << 4;
+        QTest::newRow("Instalar when installed")
+            << "Instalar" << 4 << false
+            << QStringList{"0 Serviço do Tolvarena já Instalado!",
+                           "0 Serviço do Tolvarena já Instalado!"}
+            << QStringList{} << QStringList{} << 4;
+        QTest::newRow("Desinstalar a running service")
+            << "Desinstalar" << 4 << false
+            << QStringList{"20 Preparando Desinstalação...",
+                           "40 Verificando Serviço...",
+                           "espera 1 s",
+                           "60 Parando Serviço...",
+                           "80 Desinstalando Serviço...",
+                           "espera 1 s",
+                           "90 Finalizando Desinstalação..."} +
+                   fim("Serviço do Tolvarena desinstalado com Sucesso!")
+            << QStringList{"0|Parar|Parar o Servico|Realizado|",
+                           "0|Desinstalacao|Desinstalacao do Servico|Realizado|"}
+            << QStringList{"ULTDES"} << 0;
+        // The bar is not reset a second time.
+        QTest::newRow("Desinstalar when not installed")
+            << "Desinstalar" << 0 << false << QStringList{"0 Serviço não Instalado!"}
+            << QStringList{} << QStringList{} << 0;
+        QTest::newRow("Ativar a stopped service")
+            << "Ativar" << 1 << false
+            << QStringList{"20 Preparando Ativação...", "40 Verificando Serviço Instalado...",
+                           "70 Inicializando Serviço..."} +
+                   fim("Serviço Iniciado com Sucesso!")
+            << QStringList{ligar, iniciar} << QStringList{"ULTATI"} << 4;
+        QTest::newRow("Ativar, still start pending at the check")
+            << "Ativar" << 1 << true
+            << QStringList{"20 Preparando Ativação...", "40 Verificando Serviço Instalado...",
+                           "70 Inicializando Serviço..."} +
+                   fim("Serviço Parado!")
+            << QStringList{ligar,
+                           "0|Iniciar|Iniciar o Servico|Erro|Tempo esgotado aguardando o servico "
+                           "ficar em execucao (30 s)"}
+            << QStringList{"ULTATI"} << 2;
+        QTest::newRow("Ativar when not installed")
+            << "Ativar" << 0 << false
+            << QStringList{"20 Preparando Ativação...", "40 Verificando Serviço Instalado...",
+                           "70 Inicializando Serviço..."} +
+                   fim("Serviço não Instalado!")
+            << QStringList{"0|Ligar|Ligar o Servico|Erro|Servico MonTolvarenaSVC nao instalado "
+                           "ou sem estado",
+                           "0|Iniciar|Iniciar o Servico|Erro|Servico MonTolvarenaSVC nao "
+                           "instalado"}
+            << QStringList{} << 0;
+        QTest::newRow("Parar a running service")
+            << "Parar" << 4 << false
+            << QStringList{"30 Preparando para Parar...", "60 Parando Serviço..."} +
+                   fim("Serviço Parado com Sucesso.")
+            << QStringList{"0|Desligar|Desligar o Servico|Realizado|",
+                           "0|Parar|Parar o Servico|Realizado|"}
+            << QStringList{"ULTPAR"} << 1;
+        QTest::newRow("Parar a stopped service: no stop, but the stamp")
+            << "Parar" << 1 << false
+            << QStringList{"30 Preparando para Parar...", "60 Parando Serviço..."} +
+                   fim("Serviço Parado com Sucesso.")
+            << QStringList{} << QStringList{"ULTPAR"} << 1;
+        QTest::newRow("Parar when not installed")
+            << "Parar" << 0 << false
+            << QStringList{"30 Preparando para Parar...", "60 Parando Serviço..."} +
+                   fim("Serviço não Instalado.")
+            << QStringList{} << QStringList{} << 0;
+    }
+    void eachFlowShowsItsStepsInOrder() {
+        QFETCH(QString, fluxo);
+        QFETCH(int, estado);
+        QFETCH(bool, ficaPendente);
+        QFETCH(QStringList, passos);
+        QFETCH(QStringList, linhas);
+        QFETCH(QStringList, carimbos);
+        QFETCH(int, estadoFinal);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, estado);
+        if (ficaPendente) {
+            c.servicos.roteiroDoPedido({platform::ServiceStatus{2, 0, 100}});
+        }
+        c.lancador.aoIniciar = [&c](const QStringList& argumentos) {
+            if (argumentos.value(0) == QLatin1String("/install")) {
+                c.servicos.install(kServicoMonitor, {}, {});
+            } else {
+                c.servicos.uninstall(kServicoMonitor);
+            }
+        };
+        c.janela.show();
+        c.relogioDoCenario.janela = &c.janela;
+        const QMap<QString, std::function<void()>> fluxos{
+            {QStringLiteral("Instalar"), [&c] { c.janela.btnInstalarClick(); }},
+            {QStringLiteral("Desinstalar"), [&c] { c.janela.btnDesinstalarClick(); }},
+            {QStringLiteral("Ativar"), [&c] { c.janela.btnAtivarClick(); }},
+            {QStringLiteral("Parar"), [&c] { c.janela.btnPararClick(); }}};
+
+        fluxos.value(fluxo)();
+        c.monitor.aguardarThreadServico();
+
+        QCOMPARE(c.relogioDoCenario.anotado, passos);
+        QStringList escritas = linhasDosFluxos();
+        escritas.sort();
+        linhas.sort();
+        QCOMPARE(escritas, linhas);
+        QStringList gravados;
+        for (const char* chave : {"ULTATI", "ULTDES", "ULTINS", "ULTPAR"}) {
+            if (!c.geral(QString::fromLatin1(chave)).isEmpty()) {
+                gravados << QString::fromLatin1(chave);
+            }
+        }
+        QCOMPARE(gravados, carimbos);
+        QCOMPARE(c.servicos.estado(kServicoMonitor), estadoFinal);
+        QCOMPARE(c.janela.btnInstalar->isEnabled(), estadoFinal == 0);
+        QCOMPARE(c.janela.btnParar->isEnabled(), estadoFinal == 4);
+        QVERIFY(c.apresentador.mensagens.isEmpty());
+    }
+
+    // A settings file that cannot be written on the first show: the show still sets every box
+    // and the buttons, and the error is shown once, after.
+    void aSettingsFileThatCannotBeWrittenStillFinishesTheShow() {
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, 1);
+        QFile::remove(platform::monitorSettingsPath());
+        QVERIFY(QDir().mkdir(platform::monitorSettingsPath()));
+
+        c.janela.show();
+
+        for (const QCheckBox* caixa :
+             {c.janela.chkBD, c.janela.chkEU, c.janela.chkVG, c.janela.chkLS}) {
+            QVERIFY2(caixa->isChecked(), qPrintable(caixa->objectName()));
+        }
+        QVERIFY(!c.janela.btnInstalar->isEnabled());
+        QVERIFY(c.janela.btnAtivar->isEnabled());
+        QVERIFY(!c.janela.btnParar->isEnabled());
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        QVERIFY2(c.apresentador.mensagens[0].texto.contains(platform::monitorSettingsPath()),
+                 qPrintable(c.apresentador.mensagens[0].texto));
+    }
+
+    // The only record of a step is missing: the technician must learn it, but only once the
+    // flow has finished its work, the buttons and the status bar included.
+    void aLogThatCannotBeWrittenIsShownAfterTheFlowEnds_data() {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<int>("estado");
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<int>("estadoFinal");
+        QTest::newRow("Ativar") << "btnAtivar" << 1 << "Serviço Iniciado com Sucesso!" << 4;
+        QTest::newRow("Parar") << "btnParar" << 4 << "Serviço Parado com Sucesso." << 1;
+        // The success line itself cannot be written: the flows take their error path.
+        QTest::newRow("Instalar") << "btnInstalar" << 0 << "Ligando Serviço..." << 4;
+        QTest::newRow("Desinstalar")
+            << "btnDesinstalar" << 4 << "Finalizando Desinstalação..." << 0;
+    }
+    void aLogThatCannotBeWrittenIsShownAfterTheFlowEnds() {
+        QFETCH(QString, botao);
+        QFETCH(int, estado);
+        QFETCH(QString, texto);
+        QFETCH(int, estadoFinal);
+        Cenario c;
+        c.servicos.definir(kServicoMonitor, estado);
+        c.lancador.aoIniciar = [&c](const QStringList& argumentos) {
+            if (argumentos.value(0) == QLatin1String("/install")) {
+                c.servicos.install(kServicoMonitor, {}, {});
+            } else {
+                c.servicos.uninstall(kServicoMonitor);
+            }
+        };
+        c.janela.show();
+        logInacessivel();
+        auto* clicado = c.janela.findChild<QPushButton*>(botao);
+        QVERIFY(clicado != nullptr && clicado->isEnabled());
+
+        QTest::mouseClick(clicado, Qt::LeftButton);
+
+        QCOMPARE(c.janela.textoStatus(), texto);
+        QCOMPARE(c.janela.pgbStatus->value(), 0);
+        QCOMPARE(c.servicos.estado(kServicoMonitor), estadoFinal);
+        QCOMPARE(c.janela.btnInstalar->isEnabled(), estadoFinal == 0);
+        QCOMPARE(c.janela.btnParar->isEnabled(), estadoFinal == 4);
+        QCOMPARE(c.apresentador.cursores.last(), ui::Cursor::Padrao);
+        QCOMPARE(c.apresentador.mensagens.size(), 1);
+        QVERIFY2(c.apresentador.mensagens[0].texto.contains(platform::backupDir()),
+                 qPrintable(c.apresentador.mensagens[0].texto));
     }
 
     void aClickDuringAFlowIsIgnored_data() {

@@ -1,4 +1,3 @@
-#include "FakeServicos.h"
 #include "app/fTolvMonitor.h"
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
@@ -6,6 +5,8 @@
 #include "platform/Paths.h"
 #include "platform/ServiceManager.h"
 #include "settings/uMonitor.h"
+#include "support/FakeServicos.h"
+#include "support/RecordingLauncher.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <numeric>
 #include <unistd.h>
 
 using testsupport::AmbienteTarefas;
@@ -30,6 +31,8 @@ class RelogioParado final : public platform::Clock {
 public:
     QDateTime now() const override { return kAgora; }
     void sleep(int ms) override { pausas.append(ms); }
+    // Only the pauses move it: a bounded wait still ends.
+    qint64 steadyMs() const override { return std::accumulate(pausas.begin(), pausas.end(), 0LL); }
     QList<int> pausas;
 };
 

@@ -1,7 +1,9 @@
 #include "db/BancosErp.h"
+#include "db/Consulta.h"
 #include "db/uDM.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
@@ -9,6 +11,7 @@
 #include "util/uUtils.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QtTest>
 
 namespace {
@@ -94,6 +97,65 @@ private Q_SLOTS:
         QVERIFY2(log[0].startsWith(QStringLiteral("12|Conexao|Conexao com o Banco de Dados "
                                                   "tolvteste_nenhum(12)|Erro|Can't connect")),
                  qPrintable(log[0]));
+    }
+
+    // The "Conexao" line is the only record of the step: when it cannot be written the task
+    // must learn it, with the connection and the identity already in place.
+    void aLogThatCannotBeWrittenReachesTheCallerAfterTheWork_data() {
+        QTest::addColumn<bool>("alcancavel");
+        QTest::addColumn<int>("handle");
+        QTest::newRow("connected: the Realizado line is lost") << true << 57;
+        QTest::newRow("not connected: the Erro line is lost") << false << 12;
+    }
+    void aLogThatCannotBeWrittenReachesTheCallerAfterTheWork() {
+        QFETCH(bool, alcancavel);
+        QFETCH(int, handle);
+        testsupport::TestRoot raiz;
+        testsupport::TestDatabase banco(QStringLiteral("tolvteste_conexao"));
+        banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (57, "
+                                  "'Loja');"));
+        if (alcancavel) {
+            raiz.configureDatabase(banco.name());
+        } else {
+            servidorInacessivel(raiz);
+        }
+        QVERIFY(QDir(platform::backupDir()).removeRecursively());
+        raiz.write(QStringLiteral("backup"), "not a folder");
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.instalacao = ConfigInstalacao::ler(platform::installSettingsPath());
+        monitor.gHandle = 12;
+
+        try {
+            monitor.conectarBancoDados(banco.name());
+            QFAIL("the lost log line was not reported");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(platform::backupDir()), qPrintable(e.mensagem()));
+        }
+
+        QCOMPARE(monitor.gHandle, handle);
+        QCOMPARE(monitor.conBackup.isOpen(), alcancavel);
+    }
+
+    // A server that accepts and then stalls (here: a query that sleeps) is given up after the
+    // installation's bound, instead of freezing the window.
+    void aStalledServerIsGivenUpAfterTheTimeLimit() {
+        testsupport::TestRoot raiz;
+        testsupport::TestDatabase banco(QStringLiteral("tolvteste_conexao"));
+        raiz.configureDatabase(banco.name());
+        platform::ini::writeValue(platform::installSettingsPath(), QStringLiteral("BANCO"),
+                                  QStringLiteral("TEMPOLIMITE"), QStringLiteral("2"));
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.instalacao = ConfigInstalacao::ler(platform::installSettingsPath());
+        QVERIFY(monitor.conectarBancoDados(banco.name()));
+        QElapsedTimer relogio;
+        relogio.start();
+
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Error, db::executar(monitor.conBackup, QStringLiteral("SELECT SLEEP(40)")));
+
+        QVERIFY2(relogio.elapsed() < 20000, qPrintable(QString::number(relogio.elapsed())));
     }
 
     // The reopening is silent; the task learns of the failure from its listing of the databases.

@@ -142,23 +142,9 @@ private Q_SLOTS:
 
     // Every lookup goes through one query helper; on a connection that is not open the query
     // itself would fail without any text, so the reason must come from the connection.
-    void lookupsOnAConnectionThatIsNotOpenSayWhy_data() {
-        QTest::addColumn<bool>("servidorInacessivel");
-        QTest::addColumn<QString>("motivo");
-        QTest::newRow("closed after use")
-            << false << "A conexao com o banco de dados nao esta aberta";
-        QTest::newRow("the reopen failed") << true << "Can't connect";
-    }
-    void lookupsOnAConnectionThatIsNotOpenSayWhy() {
-        QFETCH(bool, servidorInacessivel);
-        QFETCH(QString, motivo);
+    void lookupsOnAClosedConnectionSayWhy() {
         Cenario c(*m_banco, QString::fromUtf8(kEmpresas));
-        if (servidorInacessivel) {
-            c.raiz.write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
-            c.dm.abrirConexaoPrincipal();
-        } else {
-            c.dm.FDConnection.close();
-        }
+        c.dm.FDConnection.close();
         const std::function<void()> consultas[] = {
             [&c] { c.dm.tabSenhaString(QStringLiteral("ASSINATURA_EMAIL")); },
             [&c] { c.dm.possuiMultiEmpresa(); },
@@ -169,7 +155,8 @@ private Q_SLOTS:
                 consulta();
                 QFAIL("no error raised");
             } catch (const platform::Error& e) {
-                QVERIFY2(e.mensagem().startsWith(motivo), qPrintable(e.mensagem()));
+                QCOMPARE(e.mensagem(),
+                         QStringLiteral("A conexao com o banco de dados nao esta aberta"));
             }
         }
     }

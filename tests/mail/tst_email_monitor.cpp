@@ -1,8 +1,11 @@
+#include "db/uDM.h"
 #include "mail/Alertas.h"
 #include "mail/SmtpClient.h"
 #include "mail/uEmail.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "settings/uMonitor.h"
+#include "support/LogSupport.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
@@ -149,6 +152,76 @@ private Q_SLOTS:
             recebidas[0][QStringLiteral("parts")][0][QStringLiteral("text")].toString().contains(
                 QStringLiteral(
                     "CLIENTE: 4321 ALERTA: Erro ao tentar criar o arquivo Dump/srv/bkp/x.sql")));
+    }
+
+    // Alerts are raised when something fails, often because the ERP database is down; the
+    // signature lookup must not take the alert down with it.
+    void anAlertLeavesWithoutTheSignatureWhenTheDatabaseIsDown() {
+        TDM dm(m_utils); // its main connection never opened
+        TdmEmail comAssinatura(m_utils, &dm);
+        m_monitor->emailAlertas = &comAssinatura;
+        m_monitor->gPorta = m_smtp.portPlain;
+        m_monitor->gEmail = QStringLiteral("loja@cliente.test");
+        m_monitor->gHost = m_smtp.host;
+        m_monitor->gHandle = 4321;
+
+        m_monitor->enviarAlerta(alertas::dumpBanco(4321, QStringLiteral("/srv/bkp/x.sql")));
+
+        QCOMPARE(m_tela.mensagens.size(), 0);
+        const QList<QJsonObject> recebidas = testsupport::mensagensRecebidas(m_suporte);
+        QCOMPARE(recebidas.size(), 1);
+        QCOMPARE(recebidas[0][QStringLiteral("subject")].toString(),
+                 QStringLiteral("CLIENTE: 4321 ALERTA: erro ao criar o arquivo Dump"));
+        QCOMPARE(testsupport::logLines(),
+                 QStringList{QStringLiteral("4321|Alerta|Assinatura do Alerta|Erro|Alerta enviado "
+                                            "sem assinatura: A conexao com o banco de dados nao "
+                                            "esta aberta")});
+        // Outside the alert path the sender still passes the database's error on.
+        QVERIFY_THROWS_EXCEPTION(
+            platform::Error,
+            comAssinatura.enviarEmail(m_smtp.host, {}, {}, QStringLiteral("loja@cliente.test"),
+                                      QStringLiteral("Loja"), {}, m_suporte, {},
+                                      QStringLiteral("Documento"), QStringLiteral("Corpo"), 2,
+                                      m_smtp.portPlain, 0, false, {}, 0));
+        QCOMPARE(testsupport::mensagensRecebidas(m_suporte).size(), 1);
+    }
+
+    // The settings dialog stores each password through criptografarSenha, which checks it the
+    // way the settings file will give it back and raises the alert when it would not.
+    void aPasswordTheFileCannotKeepRaisesTheAlert_data() {
+        QTest::addColumn<QString>("senha");
+        QTest::addColumn<bool>("guardavel");
+        QTest::newRow("an ordinary password") << QStringLiteral("s3nh@ segura") << true;
+        QTest::newRow("a leading blank is lost when read") << QStringLiteral(" segredo") << false;
+        QTest::newRow("a line break ends the value") << QStringLiteral("abc\r\ndef") << false;
+        QTest::newRow("longer than a value can be read") << QString(513, QLatin1Char('x')) << false;
+    }
+    void aPasswordTheFileCannotKeepRaisesTheAlert() {
+        QFETCH(QString, senha);
+        QFETCH(bool, guardavel);
+        m_monitor->gPorta = m_smtp.portPlain;
+        m_monitor->gEmail = QStringLiteral("loja@cliente.test");
+        m_monitor->gHost = m_smtp.host;
+        m_monitor->gHandle = 57;
+
+        const QString armazenada = m_monitor->criptografarSenha(senha, QStringLiteral("FTP"));
+
+        QCOMPARE(m_monitor->descriptografarSenha(armazenada), senha);
+        QCOMPARE(testsupport::logLines(),
+                 QStringList{guardavel ? QStringLiteral(
+                                             "57|Criptografar|Criptografar Senha de FTP|Realizado|")
+                                       : QStringLiteral("57|Criptografar|Criptografar Senha de "
+                                                        "FTP|Erro|Erro ao tentar gravar a Senha")});
+        const QList<QJsonObject> recebidas = testsupport::mensagensRecebidas(m_suporte);
+        QCOMPARE(recebidas.size(), guardavel ? 0 : 1);
+        if (!guardavel) {
+            const QString texto =
+                QStringLiteral("CLIENTE: 57 ALERTA: Erro ao Criptografar a Senha de FTP");
+            QCOMPARE(recebidas[0][QStringLiteral("subject")].toString(), texto);
+            QVERIFY(recebidas[0][QStringLiteral("parts")][0][QStringLiteral("text")]
+                        .toString()
+                        .contains(texto));
+        }
     }
 
     void protocolNumber_data() {

@@ -215,6 +215,8 @@ private Q_SLOTS:
         QTest::newRow("login on implicit TLS") << QStringLiteral("tls") << 1;
         QTest::newRow("login on the submission port 587 over STARTTLS")
             << QStringLiteral("587") << 1;
+        QTest::newRow("login where CRAM-MD5, DIGEST-MD5 and NTLM are offered and refused")
+            << QStringLiteral("mecanismos") << 1;
     }
     void sendsOverEachKindOfConnection() {
         QFETCH(QString, conexao);
@@ -224,6 +226,8 @@ private Q_SLOTS:
         int portaDoServidor = porta;
         if (conexao == QLatin1String("tls")) {
             porta = portaDoServidor = m_smtp.portTls;
+        } else if (conexao == QLatin1String("mecanismos")) {
+            porta = portaDoServidor = m_smtp.portTlsMechanisms;
         } else if (conexao == QLatin1String("587")) {
             porta = TdmEmail::kPortaSubmissao;
             portaDoServidor = m_smtp.portStartTls;
@@ -267,6 +271,9 @@ private Q_SLOTS:
         QTest::newRow("wrong password, reason from the server's reply")
             << "senha errada" << QStringLiteral("Ocorreu um erro ao tentar Autenticar o Envio.")
             << QStringLiteral("535");
+        QTest::newRow("login required but the server offers no AUTH: nothing is sent")
+            << "sem AUTH" << QStringLiteral("Ocorreu um erro ao tentar Autenticar o Envio.")
+            << QStringLiteral("não oferece autenticação (AUTH)");
         QTest::newRow("recipient refused")
             << "recusado" << QStringLiteral("Ocorreu um erro ao tentar Enviar o E-Mail.")
             << QStringLiteral("@recusado.test");
@@ -294,6 +301,8 @@ private Q_SLOTS:
             email.setDesviosDeConexao({QStringLiteral("%1:587:%2:%3")
                                            .arg(m_smtp.host, m_smtp.host)
                                            .arg(m_smtp.portPlainAuth)});
+        } else if (caso == QLatin1String("sem AUTH")) {
+            porta = m_smtp.portTlsNoAuth;
         } else if (caso == QLatin1String("senha errada")) {
             senha = QStringLiteral("errada");
         } else if (caso == QLatin1String("recusado")) {

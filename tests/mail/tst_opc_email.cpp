@@ -1,4 +1,5 @@
 #include "db/uDM.h"
+#include "dialogs/QtPresenter.h"
 #include "mail/SmtpClient.h"
 #include "mail/fOpcEmail.h"
 #include "mail/uEmail.h"
@@ -7,6 +8,7 @@
 #include "platform/Paths.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"
+#include "support/Usuario.h"
 #include "util/uUtils.h"
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTimer>
@@ -151,6 +154,43 @@ private Q_SLOTS:
 
         QCOMPARE(m_dialogo->edtEmailCC->hasFocus(), !aceito);
         QCOMPARE(textosMostrados(), aceito ? QStringList() : QStringList{kInvalido});
+    }
+
+    // Leaving a refused address is checked every time, not only the first: just the focus
+    // changes that the refusal itself causes (the message box taking the focus and giving it
+    // back) go unchecked.
+    void everyAttemptToLeaveARefusedAddressIsChecked_data() {
+        QTest::addColumn<bool>("caixaReal");
+        QTest::newRow("recorded messages") << false;
+        QTest::newRow("the real message box, which takes the focus") << true;
+    }
+    void everyAttemptToLeaveARefusedAddressIsChecked() {
+        QFETCH(bool, caixaReal);
+        ui::QtPresenter real;
+        if (caixaReal) {
+            m_utils.setPresenter(&real);
+        }
+        Usuario usuario;
+        mostrar(0, 0);
+        m_dialogo->edtEmailCC->setFocus();
+        QTest::keyClicks(m_dialogo->edtEmailCC, QStringLiteral("compras@cliente"));
+
+        for (int tentativa = 1; tentativa <= 3; ++tentativa) {
+            if (caixaReal) {
+                usuario.quando<QMessageBox>([](QMessageBox* caixa) {
+                    QCOMPARE(caixa->text(), kInvalido);
+                    caixa->accept();
+                });
+            }
+            QTest::keyClick(m_dialogo->edtEmailCC, Qt::Key_Tab);
+            // What a window manager does when a message box closes; the offscreen one does not.
+            m_dialogo->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(m_dialogo.get()));
+
+            QCOMPARE(m_dialogo->focusWidget(), m_dialogo->edtEmailCC);
+            QCOMPARE(caixaReal ? usuario.atos() : int(m_tela.mensagens.size()), tentativa);
+        }
+        m_utils.setPresenter(&m_tela);
     }
 
     void enterMovesOnAndEscapeGoesToCancel() {

@@ -61,6 +61,9 @@ private Q_SLOTS:
         QTest::newRow("ANSI file still reads")
             << QByteArray("[CONFIGURACAO]\r\nForma Padr\xE3o=2\r\n") << true << "CONFIGURACAO"
             << QString::fromUtf8("Forma Padrão") << "2";
+        QTest::newRow("a file from Windows reads as Windows-1252")
+            << QByteArray("[EMAIL]\r\nNOMEEXIB=\x93" "Caf\xE9\x94 \x80 \x81\r\n") << true << "EMAIL"
+            << "NOMEEXIB" << QString::fromUtf8("“Café” € \u0081");
         QTest::newRow("commented key skipped")
             << QByteArray("[A]\n;K=velho\nK=novo\n") << true << "A"
             << "K"
@@ -108,6 +111,10 @@ private Q_SLOTS:
             << QByteArray("[GERAL]\nBKPM=1") << true << "FTP"
             << "PORTA"
             << "21" << QByteArray("[GERAL]\nBKPM=1\n[FTP]\nPORTA=21\n");
+        QTest::newRow("writes a Windows-1252 file in its own code page")
+            << QByteArray("[A]\r\nK=caf\xE9\r\nL=\x93x\x94\r\n") << true << "A"
+            << "K" << QString::fromUtf8("preço “€”")
+            << QByteArray("[A]\r\nK=pre\xE7o \x93\x80\x94\r\nL=\x93x\x94\r\n");
         QTest::newRow("keeps the UTF-8 mark")
             << QByteArray("\xEF\xBB\xBF[A]\r\nK=1\r\n") << true << "A"
             << "K"
@@ -126,12 +133,45 @@ private Q_SLOTS:
         QCOMPARE(readValue(caminho, secao, chave), valor);
     }
 
-    void multiLineValueReadsBackItsFirstLine() {
-        const QString caminho = arquivo(nullptr);
-        writeValue(caminho, QStringLiteral("EMAIL"), QStringLiteral("DESTINATARIO"),
-                   QStringLiteral("a@x.com\r\nb@x.com"));
-        QCOMPARE(readValue(caminho, QStringLiteral("EMAIL"), QStringLiteral("DESTINATARIO")),
-                 QStringLiteral("a@x.com"));
+    // Such values would leave a stray line behind, or a different value than the one written.
+    void valuesTheFileCannotHoldAreRefused_data() {
+        QTest::addColumn<QByteArray>("antes");
+        QTest::addColumn<QString>("valor");
+        QTest::newRow("a line break (a recipient list on several lines)")
+            << QByteArray("[EMAIL]\r\nDESTINATARIO=a@x.com\r\n") << "b@x.com\r\nc@x.com";
+        QTest::newRow("a lone line feed") << QByteArray("[EMAIL]\r\n") << "b@x.com\nHOST=x";
+        QTest::newRow("no Windows-1252 byte for it")
+            << QByteArray("[EMAIL]\r\nNOMEEXIB=Caf\xE9\r\n") << QString::fromUtf8("Ł\u4E2D");
+    }
+    void valuesTheFileCannotHoldAreRefused() {
+        QFETCH(QByteArray, antes);
+        QFETCH(QString, valor);
+        const QString caminho = arquivo(&antes);
+        try {
+            writeValue(caminho, QStringLiteral("EMAIL"), QStringLiteral("DESTINATARIO"), valor);
+            QFAIL("the value was written");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(caminho), qPrintable(e.mensagem()));
+        }
+        QCOMPARE(ler(caminho), antes);
+    }
+
+    void aNewFileIsTheOwnersAloneAnExistingOneKeepsItsPermissions() {
+        const QString novo = arquivo(nullptr);
+        writeValue(novo, QStringLiteral("EMAIL"), QStringLiteral("CHAVE"), QStringLiteral("x"));
+        QCOMPARE(QFile::permissions(novo),
+                 QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
+
+        const QByteArray conteudo = "[EMAIL]\r\n";
+        const QString existente = arquivo(&conteudo);
+        const QFileDevice::Permissions legivel = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QVERIFY(QFile::setPermissions(existente, legivel));
+        writeValue(existente, QStringLiteral("EMAIL"), QStringLiteral("CHAVE"),
+                   QStringLiteral("x"));
+        QCOMPARE(QFile::permissions(existente), legivel);
     }
 
     void failingWriteNamesTheFile() {

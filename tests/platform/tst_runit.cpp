@@ -142,15 +142,54 @@ private Q_SLOTS:
         QFile(pasta + QStringLiteral("/liberar")).open(QIODevice::WriteOnly);
     }
 
+    // The check this program installs is read without a shell: running only once the process
+    // runsv started has written its own id into the ready file.
+    void theInstalledCheckWantsTheRunningProcessReady_data() {
+        QTest::addColumn<QByteArray>("pronto");
+        QTest::addColumn<int>("estado");
+        QTest::newRow("its own id: running") << QByteArray("echo $$ > \"$TOLV_READY_FILE\"\n") << 4;
+        QTest::newRow("another id (an earlier run's): start pending")
+            << QByteArray("echo 1 > \"$TOLV_READY_FILE\"\n") << 2;
+        QTest::newRow("nothing written: start pending") << QByteArray() << 2;
+    }
+    void theInstalledCheckWantsTheRunningProcessReady() {
+        QFETCH(QByteArray, pronto);
+        QFETCH(int, estado);
+        QTemporaryDir base;
+        const QString programa = base.filePath(QStringLiteral("servico"));
+        QFile script(programa);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n" + pronto +
+                     "touch \"$TOLV_READY_FILE.visto\"\nexec sleep 1000\n");
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
+        platform::RunitServiceManager gerenciador;
+        gerenciador.install(nome, programa, {});
+        testsupport::RemoveService removerAoFinal(m_svdir, nome);
+
+        QVERIFY(gerenciador.start(nome));
+        const QString pasta = m_svdir + QLatin1Char('/') + nome;
+        QVERIFY(testsupport::waitFor(
+            [&] { return QFileInfo::exists(pasta + QStringLiteral("/ready.visto")); }));
+
+        const auto status = gerenciador.query(nome);
+        QVERIFY(status);
+        QCOMPARE(status->state, estado);
+        gerenciador.stop(nome);
+    }
+
     // runsvdir has not picked the folder up (yet): nothing can be asked of a supervisor.
     void folderNeverSupervisedIsNotRegistered() {
         QTemporaryDir semSupervisor;
         QVERIFY(QDir(semSupervisor.path()).mkpath(QStringLiteral("servico")));
         platform::RunitServiceManager gerenciador(semSupervisor.path());
         QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
-        QVERIFY(!gerenciador.query(QStringLiteral("servico")));
-        QVERIFY(!gerenciador.start(QStringLiteral("servico")));
-        QVERIFY(!gerenciador.stop(QStringLiteral("servico")));
+        const QString motivo = QStringLiteral("O servico servico nao esta instalado em \"%1\"")
+                                   .arg(QDir::cleanPath(semSupervisor.path()));
+        QCOMPARE(gerenciador.query(QStringLiteral("servico")).error(), motivo);
+        QCOMPARE(gerenciador.start(QStringLiteral("servico")).error(), motivo);
+        QCOMPARE(gerenciador.stop(QStringLiteral("servico")).error(), motivo);
     }
 
     void namesOutsideTheServiceDirAreNotServices_data() {

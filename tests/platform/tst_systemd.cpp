@@ -4,6 +4,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <QtTest>
 
 // systemd does not run on the test machines: its output is read from recorded `systemctl show
@@ -107,6 +108,34 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(platform::Error,
                                  platform::systemdUnitFile(QStringLiteral("MonTolvarenaSVC"),
                                                            programa, {QStringLiteral("/run")}));
+    }
+
+    // The log line of a refused start or stop says what systemctl said (for example "Access
+    // denied", or that systemd does not run the machine), not merely that it refused.
+    void refusalsCarrySystemctlsOwnWords_data() {
+        QTest::addColumn<QString>("verbo");
+        QTest::newRow("start") << "start";
+        QTest::newRow("stop") << "stop";
+    }
+    void refusalsCarrySystemctlsOwnWords() {
+        QFETCH(QString, verbo);
+        const QString nome =
+            QStringLiteral("tolv-ausente-") + QUuid::createUuid().toString(QUuid::Id128);
+        QProcess systemctl;
+        systemctl.setStandardInputFile(QProcess::nullDevice());
+        systemctl.start(QStringLiteral("systemctl"),
+                        {QStringLiteral("--no-pager"), verbo, nome + QStringLiteral(".service")});
+        QVERIFY(systemctl.waitForFinished(60000));
+        QVERIFY(systemctl.exitCode() != 0);
+        const QString palavras = QString::fromLocal8Bit(systemctl.readAllStandardError()).trimmed();
+        QVERIFY(!palavras.isEmpty());
+
+        platform::SystemdServiceManager gerenciador;
+        const platform::Status pedido =
+            verbo == QLatin1String("start") ? gerenciador.start(nome) : gerenciador.stop(nome);
+
+        QVERIFY(!pedido);
+        QCOMPARE(pedido.error(), palavras);
     }
 };
 

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
+#include <curl/curl.h>
 
 using net::FtpClient;
 using net::FtpError;

@@ -15,7 +15,8 @@ for name in TOLV_TEST_STATE_DIR \
     TOLV_TEST_FTP_CLIENT_PASSWORD TOLV_TEST_FTP_CLIENT_ROOT TOLV_TEST_FTP_TLS_PORT \
     TOLV_TEST_FTP_CA TOLV_TEST_FTP_OTHER_CA TOLV_TEST_SMTP_HOST \
     TOLV_TEST_SMTP_PORT_PLAIN TOLV_TEST_SMTP_PORT_PLAIN_AUTH TOLV_TEST_SMTP_PORT_STARTTLS \
-    TOLV_TEST_SMTP_PORT_TLS TOLV_TEST_SMTP_USER TOLV_TEST_SMTP_PASSWORD TOLV_TEST_SMTP_CA \
+    TOLV_TEST_SMTP_PORT_TLS TOLV_TEST_SMTP_PORT_TLS_MECHANISMS TOLV_TEST_SMTP_PORT_TLS_NOAUTH \
+    TOLV_TEST_SMTP_USER TOLV_TEST_SMTP_PASSWORD TOLV_TEST_SMTP_CA \
     TOLV_TEST_SMTP_OTHER_CA TOLV_TEST_SMTP_MAILDIR TOLVMONITOR_SVDIR; do
     [[ -n ${!name:-} ]] || fail "$name is not set; run the tests through scripts/test"
 done
@@ -107,6 +108,11 @@ send 0 plain_auth smtp "$TOLV_TEST_SMTP_PORT_PLAIN_AUTH" "${auth[@]}"
 send 55 plain_auth_missing smtp "$TOLV_TEST_SMTP_PORT_PLAIN_AUTH"
 send 0 starttls smtp "$TOLV_TEST_SMTP_PORT_STARTTLS" --ssl-reqd --cacert "$TOLV_TEST_SMTP_CA" "${auth[@]}"
 send 0 tls smtps "$TOLV_TEST_SMTP_PORT_TLS" --cacert "$TOLV_TEST_SMTP_CA" "${auth[@]}"
+send 0 tls_mechanisms smtps "$TOLV_TEST_SMTP_PORT_TLS_MECHANISMS" --cacert "$TOLV_TEST_SMTP_CA" \
+    --login-options "AUTH=PLAIN" "${auth[@]}"
+send 67 tls_mechanisms_cram smtps "$TOLV_TEST_SMTP_PORT_TLS_MECHANISMS" --cacert "$TOLV_TEST_SMTP_CA" \
+    --login-options "AUTH=CRAM-MD5" "${auth[@]}"
+send 0 tls_noauth smtps "$TOLV_TEST_SMTP_PORT_TLS_NOAUTH" --cacert "$TOLV_TEST_SMTP_CA"
 send 60 wrong_ca smtp "$TOLV_TEST_SMTP_PORT_STARTTLS" --ssl-reqd --cacert "$TOLV_TEST_SMTP_OTHER_CA" "${auth[@]}"
 send 60 tls_wrong_ca smtps "$TOLV_TEST_SMTP_PORT_TLS" --cacert "$TOLV_TEST_SMTP_OTHER_CA" "${auth[@]}"
 send 67 wrong_password smtps "$TOLV_TEST_SMTP_PORT_TLS" --cacert "$TOLV_TEST_SMTP_CA" \

@@ -217,9 +217,13 @@ private Q_SLOTS:
             monitor.aguardarThreadServico();
         }
         ::kill(static_cast<pid_t>(runsv), SIGCONT);
-        QVERIFY(testsupport::logLines().contains(
+        // The line says why the manager refused, not only that it did.
+        const QString recusa =
             QStringLiteral("0|Iniciar|Iniciar o Servico|Erro|O gerenciador de servicos recusou o "
-                           "inicio do servico")));
+                           "inicio do servico: O runsv de \"%1\" nao aceitou o comando em 5 s")
+                .arg(alvo.folder());
+        QVERIFY2(testsupport::logLines().contains(recusa),
+                 qPrintable(testsupport::logLines().join(QLatin1Char('\n'))));
     }
 
     // The monitor ends while its worker still waits: the worker stops waiting and is gone

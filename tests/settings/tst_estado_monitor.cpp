@@ -1,9 +1,11 @@
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/SenhaArmazenada.h"
 #include "settings/uMonitor.h"
+#include "support/LogSupport.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -11,11 +13,12 @@
 
 namespace {
 
-// A complete monitor settings file, as the settings dialog leaves it.
+// A complete monitor settings file, as the settings dialog leaves it. No two fields share a value
+// (nor a default), so a value loaded into the wrong field shows.
 QByteArray configuracaoCompleta(const QByteArray& portaEmail, const QByteArray& linhaPortaFtp) {
     return "[GERAL]\r\nBKPM=08:30:00\r\nBKPT=17:45:00\r\nENVVIS=1\r\nULTATU=02/01/2018\r\n"
-           "[BACKUP]\r\nDESTINO=/srv/bkp\r\nEXTERNO=/media/usb\r\nDATA=/var/lib/mysql\r\n"
-           "[EMAIL]\r\nNOMEEXIB=Loja\r\nUSUARIO=loja@cliente.test\r\nEMAIL=loja@cliente.test\r\n"
+           "[BACKUP]\r\nDESTINO=/srv/bkp\r\nEXTERNO=/media/usb\r\nDATA=/srv/mysql/data\r\n"
+           "[EMAIL]\r\nNOMEEXIB=Loja\r\nUSUARIO=smtp-loja\r\nEMAIL=loja@cliente.test\r\n"
            "CHAVE=" +
            senha::codificar(QStringLiteral("segredo")).toUtf8() +
            "\r\nHOST=smtp.cliente.test\r\nPROTOCOLO=sslvSSLv23\r\nPORTA=" + portaEmail +
@@ -109,8 +112,12 @@ private Q_SLOTS:
         QVERIFY(monitor.gVisaoGeral);
         QCOMPARE(monitor.gBackupDestino, QStringLiteral("/srv/bkp"));
         QCOMPARE(monitor.gBackupExterno, QStringLiteral("/media/usb"));
+        QCOMPARE(monitor.gCaminhoData, QStringLiteral("/srv/mysql/data"));
         QCOMPARE(monitor.gNomeExib, QStringLiteral("Loja"));
+        QCOMPARE(monitor.gUsuario, QStringLiteral("smtp-loja"));
+        QCOMPARE(monitor.gEmail, QStringLiteral("loja@cliente.test"));
         QCOMPARE(monitor.gSenha, QStringLiteral("segredo"));
+        QCOMPARE(monitor.gHost, QStringLiteral("smtp.cliente.test"));
         QCOMPARE(monitor.gProtocolo, QStringLiteral("sslvSSLv23"));
         QCOMPARE(monitor.gPorta, 465);
         QVERIFY(monitor.gAutenticacao);
@@ -128,6 +135,29 @@ private Q_SLOTS:
         QVERIFY2(log[0].startsWith(QStringLiteral("12|Configuracoes|Conectar ao Banco de Dados "
                                                   "Padrao|Erro|Can't connect")),
                  qPrintable(log[0]));
+    }
+
+    // The loading never stops half way; a log it cannot write is reported once all is loaded.
+    void aLogThatCannotBeWrittenIsReportedAfterTheWholeLoad() {
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvarenaMon.ini"),
+                   configuracaoCompleta("465", "PORTA=2121\r\n"));
+        QVERIFY(QDir(platform::backupDir()).removeRecursively());
+        raiz.write(QStringLiteral("backup"), "not a folder");
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+
+        try {
+            monitor.preencherVarGlobais();
+            QFAIL("the lost log line was not reported");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(platform::backupDir()), qPrintable(e.mensagem()));
+        }
+
+        QCOMPARE(monitor.gPorta, 465);
+        QCOMPARE(monitor.gPortaFTP, 2121);
+        QVERIFY(monitor.gSobrescreverFTP);
     }
 
     void emptySettingsTakeTheDefaults() {
@@ -148,8 +178,9 @@ private Q_SLOTS:
         QCOMPARE(monitor.gProtocolo, QStringLiteral("sslvSSLv2"));
         QCOMPARE(monitor.gPorta, 587);
         QCOMPARE(monitor.gPortaFTP, 21);
-        QCOMPARE(monitor.gBackupDestino,
-                 platform::joinPath(platform::programDir(), QStringLiteral("backup")));
+        // The folder start-up creates, not one beside the program file.
+        QCOMPARE(monitor.gBackupDestino, platform::backupDir());
+        QCOMPARE(monitor.gBackupExterno, platform::backupDir());
         QVERIFY(!monitor.gVisaoGeral && !monitor.gAutenticacao && !monitor.gPassivoFTP);
         QVERIFY(monitor.gSenhaFTP.isEmpty() && monitor.gHostFTP.isEmpty());
     }
@@ -194,6 +225,38 @@ private Q_SLOTS:
         QVERIFY2(
             log[1].startsWith(QStringLiteral("0|Configuracoes|Ler Porta do E-mail|Erro|'abc'")),
             qPrintable(log[1]));
+    }
+
+    // The installation file is read by every load; a port in it that is no port is said in the
+    // log instead of silently becoming the default.
+    void aBadPortInTheInstallationFileIsLogged_data() {
+        QTest::addColumn<QByteArray>("instalacao");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("database port not a number")
+            << QByteArray("[BANCO]\r\nPORTA=abc\r\n")
+            << "0|Configuracoes|Ler Porta do Banco de Dados da Instalacao|Erro|'abc' nao e um "
+               "numero de porta valido; usado o padrao 3306";
+        QTest::newRow("FTP port out of range")
+            << QByteArray("[BANCO]\r\nPORTA=1\r\n[FTP]\r\nPORTA=70000\r\n")
+            << "0|Configuracoes|Ler Porta do FTP da Instalacao|Erro|'70000' nao e um numero de "
+               "porta valido; usado o padrao 21";
+    }
+    void aBadPortInTheInstallationFileIsLogged() {
+        QFETCH(QByteArray, instalacao);
+        QFETCH(QString, linha);
+        testsupport::TestRoot raiz;
+        servidorInacessivel(raiz);
+        raiz.write(QStringLiteral("TolvMonitor.ini"), instalacao);
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+
+        monitor.preencherVarGlobais();
+
+        QCOMPARE(monitor.instalacao.bancoPorta, instalacao.contains("abc") ? 3306 : 1);
+        QCOMPARE(monitor.instalacao.ftpPorta, 21);
+        QStringList portas = testsupport::logLines();
+        portas.removeIf([](const QString& l) { return !l.contains(QStringLiteral("|Ler Porta")); });
+        QCOMPARE(portas, QStringList{linha});
     }
 
     void badTimeKeepsThePreviousValue() {

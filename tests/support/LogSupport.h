@@ -9,4 +9,8 @@ namespace testsupport {
 // UTF-8 mark and line ends; empty when the file does not exist.
 QStringList logLines(int handle, const QDate& dia);
 
+// The lines of every activity-log file in the backup folder, without the time field:
+// "handle|acao|descricao|resultado|excecao".
+QStringList logLines();
+
 } // namespace testsupport

@@ -200,26 +200,4 @@ qint64 PrivateRunsvdir::runsvPid(const QString& name) const {
     return 0;
 }
 
-QStringList logLines() {
-    QStringList lines;
-    const QDir backup(platform::backupDir());
-    for (const QString& name :
-         backup.entryList({QStringLiteral("Log*.txt")}, QDir::Files, QDir::Name)) {
-        QFile file(backup.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            continue;
-        }
-        QByteArray content = file.readAll();
-        if (content.startsWith("\xEF\xBB\xBF")) {
-            content.remove(0, 3);
-        }
-        for (const QString& line : QString::fromUtf8(content).split(QStringLiteral("\r\n"))) {
-            if (!line.isEmpty()) {
-                lines << line.left(line.lastIndexOf(QLatin1Char('|')));
-            }
-        }
-    }
-    return lines;
-}
-
 } // namespace testsupport

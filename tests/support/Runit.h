@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/LogSupport.h"
+
 #include <QByteArray>
 #include <QMap>
 #include <QProcess>
@@ -92,9 +94,5 @@ private:
     QTemporaryDir m_dir;
     QProcess m_process;
 };
-
-// The lines of every activity-log file in the backup folder, without the time field:
-// "handle|acao|descricao|resultado|excecao".
-QStringList logLines();
 
 } // namespace testsupport

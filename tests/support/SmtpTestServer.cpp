@@ -19,6 +19,8 @@ QStringList SmtpServer::variables() {
             QStringLiteral("TOLV_TEST_SMTP_PORT_PLAIN_AUTH"),
             QStringLiteral("TOLV_TEST_SMTP_PORT_STARTTLS"),
             QStringLiteral("TOLV_TEST_SMTP_PORT_TLS"),
+            QStringLiteral("TOLV_TEST_SMTP_PORT_TLS_MECHANISMS"),
+            QStringLiteral("TOLV_TEST_SMTP_PORT_TLS_NOAUTH"),
             QStringLiteral("TOLV_TEST_SMTP_USER"),
             QStringLiteral("TOLV_TEST_SMTP_PASSWORD"),
             QStringLiteral("TOLV_TEST_SMTP_CA"),
@@ -33,6 +35,8 @@ SmtpServer SmtpServer::fromEnv() {
     s.portPlainAuth = env("TOLV_TEST_SMTP_PORT_PLAIN_AUTH").toInt();
     s.portStartTls = env("TOLV_TEST_SMTP_PORT_STARTTLS").toInt();
     s.portTls = env("TOLV_TEST_SMTP_PORT_TLS").toInt();
+    s.portTlsMechanisms = env("TOLV_TEST_SMTP_PORT_TLS_MECHANISMS").toInt();
+    s.portTlsNoAuth = env("TOLV_TEST_SMTP_PORT_TLS_NOAUTH").toInt();
     s.user = env("TOLV_TEST_SMTP_USER");
     s.password = env("TOLV_TEST_SMTP_PASSWORD");
     s.ca = env("TOLV_TEST_SMTP_CA");

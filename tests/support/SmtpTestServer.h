@@ -14,6 +14,9 @@ struct SmtpServer {
     int portPlainAuth = 0; // no TLS, login over clear text
     int portStartTls = 0;  // STARTTLS, login required after it
     int portTls = 0;       // implicit TLS, login required
+    // Implicit TLS, login required; also advertises CRAM-MD5, DIGEST-MD5 and NTLM and refuses them.
+    int portTlsMechanisms = 0;
+    int portTlsNoAuth = 0; // implicit TLS, offers no AUTH at all
     QString ca;            // the CA that signed the server's certificate (127.0.0.1, localhost)
     QString otherCa;       // an unrelated CA
     QString maildir;

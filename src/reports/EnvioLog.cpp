@@ -1,0 +1,87 @@
+#include "db/BancosErp.h"
+#include "db/uDM.h"
+#include "log/LogSistema.h"
+#include "mail/Alertas.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "reports/ArquivoZip.h"
+#include "settings/uMonitor.h"
+#include "util/uUtils.h"
+
+#include <QDebug>
+#include <QFile>
+
+namespace {
+
+// Only these four spellings of the first nine letters count here; the other tasks take the
+// prefix in any letter case.
+bool ehBancoDoLog(const QString& nome) {
+    static const QStringList aceitos{QStringLiteral("TolVarena"), QStringLiteral("Tolvarena"),
+                                     QStringLiteral("tolVarena"), QStringLiteral("tolvarena")};
+    return aceitos.contains(nome.left(9));
+}
+
+} // namespace
+
+void TdmMonitor::sendLogtoFTP() {
+    dm().abrirConexaoPrincipal();
+    const QString pasta = platform::backupDir();
+    for (const QString& banco : db::listarBancos(dm().FDConnection)) {
+        if (!ehBancoDoLog(banco)) {
+            platform::clock().sleep(500);
+            continue;
+        }
+        if (conectarBancoDados(banco)) {
+            logDoBanco(banco, pasta, platform::clock().today().addDays(-1));
+        }
+        platform::clock().sleep(1000);
+        platform::clock().sleep(500);
+    }
+}
+
+void TdmMonitor::logDoBanco(const QString& ABanco, const QString& APasta, const QDate& AOntem) {
+    if (gHandle < 1) {
+        logSistemaMonitor(gHandle, QStringLiteral("LogSistema"),
+                          QStringLiteral("Coleta LogSistema, Banco: ") + ABanco,
+                          QStringLiteral("Erro"), QStringLiteral("Handle do Cliente esta 0"));
+        return;
+    }
+    const QString h = QString::number(gHandle);
+    const QString dia = TdmUtils::soNumericos(TdmUtils::dateToString(AOntem));
+    const QString log = logsistema::nomeArquivo(gHandle, AOntem);
+    if (!QFile::exists(log)) {
+        return;
+    }
+    const QString arquivo =
+        QStringLiteral("H") + h + QStringLiteral("D") + dia + QStringLiteral("LOG.zip");
+    try {
+        logSistemaMonitor(gHandle, QStringLiteral("Log"),
+                          QStringLiteral("Tentativa de Envio do Log do Sistema ") + h + dia +
+                              QStringLiteral(".txt para FTP"),
+                          {}, {});
+        const QString compactar = QStringLiteral("Compactar");
+        const QString descricao = QStringLiteral("Compactar os Logs");
+        try {
+            compactacao::criarZip(
+                platform::joinPath(APasta, arquivo),
+                {{log, QStringLiteral("Log") + h + dia + QStringLiteral(".txt")}});
+            logSistemaMonitor(gHandle, compactar, descricao, QStringLiteral("Realizado"), {});
+        } catch (const std::exception& e) {
+            // The upload below still sends whatever archive of that name exists.
+            logSistemaMonitor(gHandle, compactar, descricao, QStringLiteral("Erro"),
+                              platform::mensagemDe(e));
+        }
+        if (gSubir) {
+            conectarFTP(QStringLiteral("/web/monitor/logsistema"), false);
+            enviarArquivoFTP(APasta, arquivo);
+            moverParaEnviados(APasta, arquivo);
+            QFile::remove(log);
+        }
+    } catch (const std::exception& e) {
+        // The alert names the file and the log keeps no line of it: the reason goes to the
+        // program's own output at least.
+        qWarning().noquote() << "Envio do Log do Sistema" << log << platform::mensagemDe(e);
+        enviarAlerta(alertas::logSistemaFtp(gHandle, AOntem));
+    }
+}

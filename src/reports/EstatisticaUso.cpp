@@ -1,0 +1,381 @@
+#include "db/BancosErp.h"
+#include "db/Consulta.h"
+#include "db/uDM.h"
+#include "mail/Alertas.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "reports/ArquivoZip.h"
+#include "reports/ArquivosRelatorio.h"
+#include "settings/uMonitor.h"
+#include "util/uUtils.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QXmlStreamWriter>
+#include <clocale>
+#include <optional>
+
+namespace {
+
+// Four columns of the company row and eighteen counts of the period; the counts are read by name.
+const QString kConsultaEstatisticas = QStringLiteral(
+    "select NOMEEMPRESA, NOMEFANTASIA, SEGMENTO_EMPRESA, EMPRESA_USU,\n"
+    "(select count(tabvendas.NUMVENDA) from tabclientes, tabvendedores inner join tabvendas\n"
+    "  where tabclientes.CODCLI = tabvendas.CODCLIENTE"
+    " and tabvendedores.CODVENDEDOR = tabvendas.CODVENDEDOR\n"
+    "  and tabvendas.TIPO_NOTA = 0 and length(tabvendas.STATUS_PROC_NFE) > 0"
+    " and tabvendas.DATAVENDA between :vp1 and :vp2) as NFEVENDA,\n"
+    "(select count(CODIGO) from tabnota where TIPO_NOTA = 2 and length(STATUS_PROC_NFE) > 0"
+    " and DATAVENDA between :vp1 and :vp2) as NFEMANUAL,\n"
+    "(select count(CODIGO) from tabnota where TIPO_NOTA = 3 and length(STATUS_PROC_NFE) > 0"
+    " and DATAVENDA between :vp1 and :vp2) as NFSEMANUAL,\n"
+    "(select count(tabvendas.NUMVENDA) from tabclientes, tabvendedores inner join tabvendas\n"
+    "  where tabclientes.CODCLI = tabvendas.CODCLIENTE"
+    " and tabvendedores.CODVENDEDOR = tabvendas.CODVENDEDOR\n"
+    "  and tabvendas.TIPO_NOTA = 0 and length(tabvendas.CFE_STATUS_PROC_NF) > 0"
+    " and tabvendas.DATAVENDA between :vp1 and :vp2) as CFEVENDA,\n"
+    "(select count(CODIGO) from tabnota where TIPO_NOTA = 4 and length(STATUS_PROC_NFE) > 0"
+    " and DATAVENDA between :vp1 and :vp2) as CFEMANUAL,\n"
+    "(select count(CODCLI) from tabclientes) as CLIENTES,\n"
+    "(select count(CODFOR) from tabfornecedores) as FORNECEDORES,\n"
+    "(select count(CODPRODUTO) from tabprodutos) as PRODUTOS,\n"
+    "(select count(NUMORCA) from taborca where DATAORCA between :vp1 and :vp2) as ORCAMENTOS,\n"
+    "(select count(NUMVENDA) from tabvendas where (VENDATIPO = 0 or VENDATIPO = 12)"
+    " and DATAVENDA between :vp1 and :vp2) as VENDAS,\n"
+    "(select count(NUMCOMPRA) from tabcompras where TIPOCOMPRA = 1"
+    " and DATACOMPRA between :vp1 and :vp2) as DESPESAS,\n"
+    "(select count(NUMCOMPRA) from tabcompras where (TIPOCOMPRA = 0 or TIPOCOMPRA = 4)"
+    " and DATACOMPRA between :vp1 and :vp2) as COMPRAS,\n"
+    "(select count(tabbolvenda.NUMBOLE) from tabvendas inner join tabbolvenda"
+    " on tabvendas.NUMVENDA = tabbolvenda.NUMVENDA\n"
+    "  where tabbolvenda.GERADO_BOLETO_BANCARIO = 1"
+    " and tabvendas.DATAVENDA between :vp1 and :vp2) as BOLETOS,\n"
+    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 2"
+    " and DATAVENDA between :vp1 and :vp2) as CONSIGNACOES,\n"
+    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 3"
+    " and DATAVENDA between :vp1 and :vp2) as DEVOLUCOES,\n"
+    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 6"
+    " and DATAVENDA between :vp1 and :vp2) as TROCAS,\n"
+    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 1"
+    " and DATAVENDA between :vp1 and :vp2) as BONIFICACOES,\n"
+    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 4"
+    " and DATAVENDA between :vp1 and :vp2) as GARANTIAS\n"
+    "from tabdollar");
+
+// The counts in the order of the document.
+const char* const kContagens[] = {
+    "CLIENTES", "FORNECEDORES", "PRODUTOS",   "NFEVENDA", "NFEMANUAL",    "NFSEMANUAL",
+    "CFEVENDA", "CFEMANUAL",    "ORCAMENTOS", "VENDAS",   "DESPESAS",     "COMPRAS",
+    "BOLETOS",  "CONSIGNACOES", "DEVOLUCOES", "TROCAS",   "BONIFICACOES", "GARANTIAS"};
+
+struct Periodo {
+    QDate inicio; // VP1, first day of the previous month
+    QDate fim;    // VP2, its last day
+};
+
+// A column read by name; a column the result lacks is an error, never an empty value.
+QVariant valorDe(const QSqlQuery& consulta, const char* nome) {
+    const int indice = consulta.record().indexOf(QString::fromLatin1(nome));
+    if (indice < 0) {
+        throw platform::Error(QStringLiteral("Campo %1 nao encontrado").arg(QLatin1String(nome)));
+    }
+    return consulta.value(indice);
+}
+
+// The documents are written with their declaration, UTF-8 and indented, and take their name
+// only when complete.
+class DocumentoXml {
+public:
+    explicit DocumentoXml(const QString& caminho) : m_arquivo(caminho), m_xml(&m_arquivo) {
+        if (!m_arquivo.open(QIODevice::WriteOnly)) {
+            throw platform::Error(QStringLiteral("Erro ao criar o arquivo %1: %2")
+                                      .arg(caminho, m_arquivo.errorString()));
+        }
+        m_xml.setAutoFormatting(true);
+        m_xml.writeStartDocument();
+    }
+    QXmlStreamWriter& xml() { return m_xml; }
+    void gravar() {
+        m_xml.writeEndDocument();
+        if (m_xml.hasError() || !m_arquivo.commit()) {
+            throw platform::Error(QStringLiteral("Erro ao gravar o arquivo %1: %2")
+                                      .arg(m_arquivo.fileName(), m_arquivo.errorString()));
+        }
+    }
+
+private:
+    QSaveFile m_arquivo;
+    QXmlStreamWriter m_xml;
+};
+
+void escreverEstatistica(const QString& caminho, qint32 handle, const QString& versaoErp,
+                         const Periodo& periodo, const QSqlQuery& consulta) {
+    DocumentoXml documento(caminho);
+    QXmlStreamWriter& xml = documento.xml();
+    const auto texto = [&consulta](const char* coluna) {
+        return valorDe(consulta, coluna).toString();
+    };
+    xml.writeStartElement(QStringLiteral("TOLVARENAEST"));
+    xml.writeStartElement(QStringLiteral("CADEMPRESA"));
+    xml.writeTextElement(QStringLiteral("HANDLE"), QString::number(handle));
+    xml.writeTextElement(QStringLiteral("RAZAO"), texto("NOMEEMPRESA"));
+    xml.writeTextElement(QStringLiteral("FANT"), texto("NOMEFANTASIA"));
+    xml.writeTextElement(QStringLiteral("VER"), versaoErp);
+    xml.writeTextElement(QStringLiteral("SEG"), texto("SEGMENTO_EMPRESA"));
+    xml.writeTextElement(QStringLiteral("EMPUSO"), texto("EMPRESA_USU"));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("ESTATISTICA"));
+    xml.writeTextElement(QStringLiteral("MES"), QString::number(periodo.fim.month()));
+    xml.writeTextElement(QStringLiteral("ANO"), QString::number(periodo.fim.year()));
+    xml.writeTextElement(QStringLiteral("DATAINI"), TdmUtils::dateToString(periodo.inicio));
+    xml.writeTextElement(QStringLiteral("DATAFIM"), TdmUtils::dateToString(periodo.fim));
+    for (const char* contagem : kContagens) {
+        xml.writeTextElement(QString::fromLatin1(contagem),
+                             QString::number(valorDe(consulta, contagem).toInt()));
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    documento.gravar();
+}
+
+// The shortest text of up to 15 significant digits, with the decimal separator of the
+// process's numeric locale and the exponent written as the ERP writes it (1E20, 1.5E-7).
+QString textoDoReal(double valor) {
+    QString texto = QString::number(valor, 'g', 15);
+    const qsizetype e = texto.indexOf(QLatin1Char('e'));
+    if (e >= 0) {
+        QString expoente = texto.mid(e + 1);
+        const bool negativo = expoente.startsWith(QLatin1Char('-'));
+        expoente.remove(0, 1);
+        while (expoente.size() > 1 && expoente.startsWith(QLatin1Char('0'))) {
+            expoente.remove(0, 1);
+        }
+        texto = texto.left(e) + QLatin1Char('E') + (negativo ? QStringLiteral("-") : QString()) +
+                expoente;
+    }
+    const char* separador = std::localeconv()->decimal_point;
+    if (separador != nullptr && separador[0] != '\0' && separador[0] != '.') {
+        texto.replace(QLatin1Char('.'), QString::fromLocal8Bit(separador));
+    }
+    return texto;
+}
+
+// VALOR by the MySQL type of the column (QSqlField::typeID is the MYSQL_TYPE_* number):
+//   INT, MEDIUMINT (32-bit integers, auto-increment too)  the value; NULL "0"
+//   DOUBLE                                                the value as textoDoReal; NULL "0"
+//   DATE                                                  yyyy-mm-dd; NULL empty
+//   TIME                                                  HH:mm:ss; NULL "00:00:00"
+//   VARCHAR (string)                                      the text; NULL empty
+//   TEXT, TINYTEXT, MEDIUMTEXT, LONGTEXT (memo)           the text; NULL empty
+//   anything else: TINYINT, SMALLINT, YEAR, BIGINT, FLOAT, DECIMAL, DATETIME, TIMESTAMP,
+//   CHAR, ENUM, SET, BINARY, VARBINARY, BLOB, BIT, JSON   empty
+QString textoDoValor(const QSqlField& campo) {
+    enum : int {
+        kTiny = 1,
+        kLong = 3,
+        kDouble = 5,
+        kInt24 = 9,
+        kDate = 10,
+        kTime = 11,
+        kTinyBlob = 249,
+        kMediumBlob = 250,
+        kLongBlob = 251,
+        kBlob = 252,
+        kVarString = 253,
+    };
+    const QVariant valor = campo.value();
+    const bool nulo = valor.isNull();
+    const bool ehTexto = campo.metaType().id() == QMetaType::QString;
+    switch (campo.typeID()) {
+    case kLong:
+    case kInt24:
+        return nulo ? QStringLiteral("0") : QString::number(valor.toLongLong());
+    case kDouble:
+        return nulo ? QStringLiteral("0") : textoDoReal(valor.toDouble());
+    case kDate:
+        return nulo ? QString() : valor.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case kTime: {
+        if (nulo) {
+            return platform::timeText(QTime(0, 0));
+        }
+        // MySQL times may run past 24 hours or be negative: those stay as the server wrote them.
+        const QTime hora = platform::parseTime(valor.toString());
+        return hora.isValid() ? platform::timeText(hora) : valor.toString();
+    }
+    case kVarString:
+    case kTinyBlob:
+    case kMediumBlob:
+    case kLongBlob:
+    case kBlob:
+        return nulo || !ehTexto ? QString() : valor.toString();
+    case kTiny:
+    default:
+        return {};
+    }
+}
+
+void escreverTabdollar(const QString& caminho, qint32 handle, const QDate& hoje,
+                       const QSqlRecord& linha) {
+    DocumentoXml documento(caminho);
+    QXmlStreamWriter& xml = documento.xml();
+    xml.writeStartElement(QStringLiteral("TOLVARENADOLLAR"));
+    xml.writeStartElement(QStringLiteral("DADOSXML"));
+    xml.writeTextElement(QStringLiteral("HANDLE"), QString::number(handle));
+    xml.writeTextElement(QStringLiteral("DATADEENVIO"), TdmUtils::dateToString(hoje));
+    xml.writeEndElement();
+    xml.writeStartElement(QStringLiteral("DADOSDOLLAR"));
+    for (int i = 0; i < linha.count(); ++i) {
+        xml.writeStartElement(QStringLiteral("DADOS"));
+        xml.writeTextElement(QStringLiteral("CAMPO"), linha.fieldName(i));
+        xml.writeTextElement(QStringLiteral("VALOR"), textoDoValor(linha.field(i)));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+    xml.writeEndElement();
+    documento.gravar();
+}
+
+} // namespace
+
+void TdmMonitor::sendEstatisticaUsotoFTP() {
+    const QString versaoErp = m_utils.getFromConfig(QStringLiteral("DIV"), QStringLiteral("VER"),
+                                                    platform::erpConfigPath());
+    const QDate hoje = platform::clock().today();
+    Periodo periodo;
+    periodo.fim = QDate(hoje.year(), hoje.month(), 1).addDays(-1);
+    periodo.inicio = QDate(periodo.fim.year(), periodo.fim.month(), 1);
+    const QString pasta = relatorios::criarPastaRelatorios();
+
+    for (const QString& banco : db::listarBancos(dm().FDConnection)) {
+        if (db::ehBancoErp(banco) && conectarBancoDados(banco)) {
+            estatisticaDoBanco(banco, pasta, versaoErp, periodo.inicio, periodo.fim);
+        }
+        platform::clock().sleep(500);
+    }
+}
+
+void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta,
+                                    const QString& AVersaoErp, const QDate& AInicio,
+                                    const QDate& AFim) {
+    const auto registrar = [this](const QString& acao, const QString& descricao,
+                                  const QString& resultado, const QString& excecao) {
+        logSistemaMonitor(gHandle, acao, descricao, resultado, excecao);
+    };
+    const QString xml = QStringLiteral("XML");
+    const QString realizado = QStringLiteral("Realizado");
+    const QString erro = QStringLiteral("Erro");
+    if (gHandle < 1) {
+        registrar(xml, QStringLiteral("Estatistica de Uso, Banco: ") + ABanco, erro,
+                  QStringLiteral("Handle do Cliente esta 0"));
+        return;
+    }
+    const QDate hoje = platform::clock().today();
+    const QString h = QString::number(gHandle);
+    const QString dia = TdmUtils::soNumericos(TdmUtils::dateToString(hoje));
+    const Periodo periodo{AInicio, AFim};
+
+    // --- the usage statistics ---
+    std::optional<QSqlQuery> qryEstatisticas;
+    try {
+        qryEstatisticas = db::executar(conBackup, kConsultaEstatisticas,
+                                       {{QStringLiteral(":vp1"), QDateTime(AInicio, QTime(0, 0))},
+                                        {QStringLiteral(":vp2"), QDateTime(AFim, QTime(0, 0))}});
+        registrar(xml, QStringLiteral("Inicio Coleta de informacoes para Estatistica de Uso"), {},
+                  {});
+    } catch (const std::exception& e) {
+        registrar(xml, QStringLiteral("Estatistica de Uso, Banco: ") + ABanco, erro,
+                  platform::mensagemDe(e));
+        enviarAlerta(alertas::estatisticaUso(gHandle));
+    }
+    if (qryEstatisticas && qryEstatisticas->next()) {
+        const QString documento =
+            platform::joinPath(APasta, QStringLiteral("XML") + h + QString::number(AFim.month()) +
+                                           QString::number(AFim.year()) + QStringLiteral(".xml"));
+        const QString arquivo =
+            QStringLiteral("H") + h + QStringLiteral("D") + dia + QStringLiteral("XML.zip");
+        try {
+            escreverEstatistica(documento, gHandle, AVersaoErp, periodo, *qryEstatisticas);
+            registrar(xml, QStringLiteral("Criacao do XML da Estatistica, Banco: ") + ABanco,
+                      realizado, {});
+            enviarDocumentosXml(APasta, arquivo, QStringLiteral("/web/monitor/estatisticauso"),
+                                QStringLiteral("Compactar os XML da Estatistica de Uso"),
+                                QStringLiteral("Envio do XML da Estatistica para FTP"),
+                                [this, &documento] {
+                                    enviarAlerta(alertas::estatisticaXmlFtp(gHandle, documento));
+                                });
+        } catch (const std::exception& e) {
+            registrar(xml, QStringLiteral("Criacao do XML da Estatistica, Banco: ") + ABanco, erro,
+                      platform::mensagemDe(e));
+            enviarAlerta(alertas::estatisticaXml(gHandle, documento));
+        }
+    }
+
+    // --- the company record ---
+    std::optional<QSqlQuery> qryTabdollar;
+    try {
+        qryTabdollar = db::executar(conBackup, QStringLiteral("select * from tabdollar"));
+        registrar(xml, QStringLiteral("Inicio Coleta de informacoes para tabdollar"), {}, {});
+    } catch (const std::exception& e) {
+        registrar(xml, QStringLiteral("tabdollar, Banco: ") + ABanco, erro,
+                  platform::mensagemDe(e));
+        enviarAlerta(alertas::tabdollar(gHandle));
+    }
+    if (qryTabdollar && qryTabdollar->next()) {
+        const QString documento = platform::joinPath(
+            APasta, QStringLiteral("DOLH") + h + QStringLiteral("D") +
+                        hoje.toString(QStringLiteral("MMyyyy")) + QStringLiteral(".xml"));
+        const QString arquivo =
+            QStringLiteral("H") + h + QStringLiteral("D") + dia + QStringLiteral("DOL.zip");
+        try {
+            const QSqlRecord linha = qryTabdollar->record();
+            qryTabdollar.reset();
+            escreverTabdollar(documento, gHandle, hoje, linha);
+            registrar(xml, QStringLiteral("Criacao do XML da tabdollar, Banco: ") + ABanco,
+                      realizado, {});
+            enviarDocumentosXml(
+                APasta, arquivo, QStringLiteral("/web/monitor/tabdollar"),
+                QStringLiteral("Compactar os XML da tabdollar"),
+                QStringLiteral("Envio do XML da tabdollar para FTP"),
+                [this, &documento] { enviarAlerta(alertas::tabdollarXmlFtp(gHandle, documento)); });
+        } catch (const std::exception& e) {
+            registrar(xml, QStringLiteral("Criacao do XML da tabdollar, Banco: ") + ABanco, erro,
+                      platform::mensagemDe(e));
+            enviarAlerta(alertas::tabdollarXml(gHandle, documento));
+        }
+    }
+}
+
+void TdmMonitor::enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
+                                     const QString& APastaRemota,
+                                     const QString& ADescricaoCompactar,
+                                     const QString& ADescricaoEnvio,
+                                     const std::function<void()>& AAlertaEnvio) {
+    const QString compactar = QStringLiteral("Compactar");
+    try {
+        compactacao::criarZip(platform::joinPath(APasta, AArquivo),
+                              relatorios::documentosXml(APasta));
+        logSistemaMonitor(gHandle, compactar, ADescricaoCompactar, QStringLiteral("Realizado"), {});
+    } catch (const std::exception& e) {
+        // The upload below still sends whatever archive of that name exists.
+        logSistemaMonitor(gHandle, compactar, ADescricaoCompactar, QStringLiteral("Erro"),
+                          platform::mensagemDe(e));
+    }
+    if (gSubir) {
+        try {
+            conectarFTP(APastaRemota, false);
+            enviarArquivoFTP(APasta, AArquivo);
+            moverParaEnviados(APasta, AArquivo);
+            logSistemaMonitor(gHandle, QStringLiteral("XML"), ADescricaoEnvio,
+                              QStringLiteral("Realizado"), {});
+            atualizaDataUltimoProcessamento(cUltimaEstatistica);
+        } catch (const std::exception& e) {
+            logSistemaMonitor(gHandle, QStringLiteral("XML"), ADescricaoEnvio,
+                              QStringLiteral("Erro"), platform::mensagemDe(e));
+            AAlertaEnvio();
+        }
+    }
+    relatorios::apagarDocumentosXml(APasta);
+}
