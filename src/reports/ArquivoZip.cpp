@@ -187,6 +187,7 @@ struct ZipEmFluxo::Estado {
     static DeflateParalelo::Opcoes opcoesDoDeflate() {
         DeflateParalelo::Opcoes opcoes;
         opcoes.nivel = kNivelDoFluxo;
+        opcoes.busca = kBuscaDoFluxo;
         // Two at least, so that the dump tool's own work overlaps the compression even on one
         // core; more than eight would only queue behind the dump tool.
         opcoes.trabalhadores = std::clamp(QThread::idealThreadCount(), 2, 8);

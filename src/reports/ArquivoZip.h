@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/DeflateParalelo.h"
+
 #include <QList>
 #include <QString>
 #include <functional>
@@ -25,10 +27,12 @@ struct ItemZip {
 // that does not exist, a check that failed).
 void criarZip(const QString& destino, const QList<ItemZip>& itens);
 
-// The deflate level of ZipEmFluxo's streamed entry. It is a dump the backup waits for: level 5
-// makes it about a third faster on the dumps of an ERP database, for an archive under 2 % larger
-// than level 6's.
-inline constexpr int kNivelDoFluxo = 5;
+// The deflate of ZipEmFluxo's streamed entry, a dump the backup waits for: level 6 with the
+// match search of level 5 widened halfway. On the dumps of an ERP database it costs a fifth less
+// time than level 6 for an archive 0.5 % larger; level 5 itself would be 2 % larger, and the
+// archive crosses the client's internet link.
+inline constexpr int kNivelDoFluxo = 6;
+inline constexpr BuscaDeflate kBuscaDoFluxo{8, 16, 64, 64};
 
 // An archive whose first entry is compressed while its data is still being produced, on every
 // core, and stored as it comes: the wall time of making a file and packing it approaches the

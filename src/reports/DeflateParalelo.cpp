@@ -126,6 +126,10 @@ void DeflateParalelo::trabalhar() {
         cancelar(QStringLiteral("sem memoria para o compactador"));
         return;
     }
+    const BuscaDeflate& busca = m_opcoes.busca;
+    if (busca.cadeia > 0) {
+        deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia);
+    }
     for (;;) {
         std::shared_ptr<Bloco> bloco;
         {

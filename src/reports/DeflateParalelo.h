@@ -23,10 +23,21 @@
 // are queued, compressed or not yet read.
 namespace compactacao {
 
+// How far zlib searches for matches (deflateTune), in its own terms: the match length above which
+// the search is cut short, the length past which no lazy match is tried, the length that ends the
+// search, the longest hash chain followed. All zero: the level's own.
+struct BuscaDeflate {
+    int bom = 0;
+    int adiamento = 0;
+    int suficiente = 0;
+    int cadeia = 0;
+};
+
 class DeflateParalelo {
 public:
     struct Opcoes {
         int nivel = 6;
+        BuscaDeflate busca;
         int trabalhadores = 2;
         qsizetype tamanhoBloco = 128 * 1024;
         int emVooMaximo = 8;

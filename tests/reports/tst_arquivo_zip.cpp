@@ -72,6 +72,8 @@ qint64 tamanhoCompactado(const QString& arquivoZip, int indice) {
 qint64 deflateDeUmFluxo(const QByteArray& dados) {
     z_stream z{};
     deflateInit2(&z, compactacao::kNivelDoFluxo, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    const compactacao::BuscaDeflate& busca = compactacao::kBuscaDoFluxo;
+    deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia);
     QByteArray saida(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))),
                      Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
