@@ -126,10 +126,6 @@ void DeflateParalelo::trabalhar() {
         cancelar(QStringLiteral("sem memoria para o compactador"));
         return;
     }
-    const BuscaDeflate& busca = m_opcoes.busca;
-    if (busca.cadeia > 0) {
-        deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia);
-    }
     for (;;) {
         std::shared_ptr<Bloco> bloco;
         {
@@ -145,6 +141,12 @@ void DeflateParalelo::trabalhar() {
         const auto* entrada = reinterpret_cast<const Bytef*>(bloco->entrada.constData());
         const auto tamanho = static_cast<uInt>(bloco->entrada.size());
         bool ok = deflateReset(&z) == Z_OK;
+        // After the reset, which brings back the level's own search.
+        const BuscaDeflate& busca = m_opcoes.busca;
+        if (ok && busca.cadeia > 0) {
+            ok =
+                deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia) == Z_OK;
+        }
         if (ok && !bloco->dicionario.isEmpty()) {
             ok = deflateSetDictionary(&z,
                                       reinterpret_cast<const Bytef*>(bloco->dicionario.constData()),

@@ -209,7 +209,8 @@ private Q_SLOTS:
     }
 
     // The blocks compressed apart are primed with the data before them, so the entry is hardly
-    // larger than one deflate stream of the same data would be.
+    // larger than one deflate stream of the same data and settings would be; every block keeps
+    // the narrowed match search, or the entry comes out as small as plain level 6 makes it.
     void blocksCompressedApartKeepTheRatioOfOneStream() {
         QTemporaryDir pasta;
         const QByteArray dados = textoDeDump(4 * 1024 * 1024, 5);
@@ -222,7 +223,7 @@ private Q_SLOTS:
         const qint64 umFluxo = deflateDeUmFluxo(dados);
         const qint64 emBlocos = tamanhoCompactado(destino, 0);
         QVERIFY2(
-            emBlocos > 0 && emBlocos <= umFluxo * 1.005,
+            emBlocos >= umFluxo * 0.995 && emBlocos <= umFluxo * 1.005,
             qPrintable(
                 QStringLiteral("%1 bytes in blocks, %2 as one stream").arg(emBlocos).arg(umFluxo)));
     }
