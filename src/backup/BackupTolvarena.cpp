@@ -96,6 +96,8 @@ void TdmMonitor::executarBackupTolvarena(qint32 ATipo, const QString& APasta,
     }
     const QString letra = ATipo == 0 ? QStringLiteral("P") : QStringLiteral("T");
     platform::Clock& relogio = platform::clock();
+    // A log line that cannot be written stops no backup: the run ends, then says so.
+    platform::DeferredErrors falhasDoLog;
     dm().abrirConexaoPrincipal();
     for (const QString& banco : db::listarBancos(dm().FDConnection)) {
         if (!db::ehBancoErp(banco)) {
@@ -103,27 +105,31 @@ void TdmMonitor::executarBackupTolvarena(qint32 ATipo, const QString& APasta,
             continue;
         }
         // A database whose identity could not be read is left alone: under the previous
-        // database's handle its archive would replace that client's backup on the server.
-        if (conectarBancoDados(banco)) {
+        // database's handle its archive would replace that client's backup on the server. So is
+        // one whose connection could not be logged, as nothing of its backup could be.
+        bool conectado = false;
+        falhasDoLog.run([&] { conectado = conectarBancoDados(banco); });
+        if (conectado) {
             if (gHandle < 1) {
-                logSistemaMonitor(gHandle, QStringLiteral("Dump"),
-                                  QStringLiteral("Criacao do Dump, Banco: ") + banco,
-                                  QStringLiteral("Erro"),
-                                  QStringLiteral("Handle do Cliente esta 0"));
+                registrarPasso(falhasDoLog, gHandle, QStringLiteral("Dump"),
+                               QStringLiteral("Criacao do Dump, Banco: ") + banco,
+                               QStringLiteral("Erro"), QStringLiteral("Handle do Cliente esta 0"));
             } else {
-                backupDoBanco(letra, APasta);
+                backupDoBanco(falhasDoLog, letra, APasta);
             }
         }
         relogio.sleep(1000);
         relogio.sleep(500);
     }
+    falhasDoLog.rethrow();
     if (AAvisaConcluido) {
         m_utils.exibeMsg(QStringLiteral("Backup total realizado com sucesso."),
                          QStringLiteral("Concluído"), false);
     }
 }
 
-void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta) {
+void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QString& ALetraTipo,
+                               const QString& APasta) {
     platform::Clock& relogio = platform::clock();
     const QString h = QString::number(gHandle);
     if (!QFileInfo::exists(APasta)) {
@@ -157,7 +163,7 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
             arquivo->escrever(dados, tamanho);
         };
     }
-    if (!gerarDumpBanco(arquivoDump, true, {}, copia)) {
+    if (!gerarDumpBanco(falhasDoLog, arquivoDump, true, {}, copia)) {
         // Nothing of a failed dump is packed, copied or sent: with "Sobrescrever" on, an
         // incomplete archive would replace the client's last good backup on the server.
         if (arquivo) {
@@ -166,8 +172,8 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
         return;
     }
 
-    logSistemaMonitor(gHandle, QStringLiteral("Dump"), QStringLiteral("Inicio"),
-                      QStringLiteral("Compactar Bancos"), {});
+    registrarPasso(falhasDoLog, gHandle, QStringLiteral("Dump"), QStringLiteral("Inicio"),
+                   QStringLiteral("Compactar Bancos"), {});
     const QString compactar = QStringLiteral("Compactar");
     const QString descricaoCompactar = QStringLiteral("Compactar os Bancos");
     try {
@@ -179,11 +185,12 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
     } catch (const std::exception& e) {
         // Without an archive there is nothing to copy or send; the dumps stay in the folder and
         // the next run packs them.
-        logSistemaMonitor(gHandle, compactar, descricaoCompactar, QStringLiteral("Erro"),
-                          platform::mensagemDe(e));
+        registrarPasso(falhasDoLog, gHandle, compactar, descricaoCompactar, QStringLiteral("Erro"),
+                       platform::mensagemDe(e));
         return;
     }
-    logSistemaMonitor(gHandle, compactar, descricaoCompactar, QStringLiteral("Realizado"), {});
+    registrarPasso(falhasDoLog, gHandle, compactar, descricaoCompactar, QStringLiteral("Realizado"),
+                   {});
     // Only what the archive holds: a .sql file that came after the archive began stays for the
     // next run.
     QFile::remove(arquivoDump);
@@ -191,7 +198,7 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
         QFile::remove(sobra.arquivo);
     }
 
-    copiarBackupExterno(APasta, nomeArquivo);
+    copiarBackupExterno(falhasDoLog, APasta, nomeArquivo);
 
     const bool renomeado = renomearSubstituindo(platform::joinPath(APasta, nomeArquivo),
                                                 platform::joinPath(APasta, nomeEnvio));
@@ -200,8 +207,8 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
         return;
     }
     try {
-        logSistemaMonitor(gHandle, kFtp, QStringLiteral("Inicio"),
-                          QStringLiteral("Envio de Banco de Dados para FTP"), {});
+        registrarPasso(falhasDoLog, gHandle, kFtp, QStringLiteral("Inicio"),
+                       QStringLiteral("Envio de Banco de Dados para FTP"), {});
         if (!renomeado) {
             // Whatever lies under the upload name is not the archive just made.
             throw platform::Error(
@@ -218,34 +225,35 @@ void TdmMonitor::backupDoBanco(const QString& ALetraTipo, const QString& APasta)
         QFile::rename(platform::joinPath(APasta, nomeEnvio),
                       platform::joinPath(APasta, nomeArquivo));
         atualizaDataUltimoProcessamento(cUltimoUpload);
-        logSistemaMonitor(gHandle, kFtp, kEnvio, QStringLiteral("Realizado"), {});
+        registrarPasso(falhasDoLog, gHandle, kFtp, kEnvio, QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
-        logSistemaMonitor(gHandle, kFtp, kEnvio, QStringLiteral("Erro"), platform::mensagemDe(e));
-        enviarAlerta(alertas::backupFtp(gHandle, APasta, nomeEnvio));
+        registrarPasso(falhasDoLog, gHandle, kFtp, kEnvio, QStringLiteral("Erro"),
+                       platform::mensagemDe(e));
+        falhasDoLog.run([&] { enviarAlerta(alertas::backupFtp(gHandle, APasta, nomeEnvio)); });
     }
 }
 
-void TdmMonitor::copiarBackupExterno(const QString& APasta, const QString& AArquivo) {
+void TdmMonitor::copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
+                                     const QString& AArquivo) {
     try {
         if (gBackupExterno.isEmpty()) {
-            logSistemaMonitor(gHandle, kCopia, kCopia, {},
-                              QStringLiteral("Configuracao Backup Drive Externo nao esta "
-                                             "preenchida."));
+            registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, {},
+                           QStringLiteral("Configuracao Backup Drive Externo nao esta "
+                                          "preenchida."));
             return;
         }
-        logSistemaMonitor(gHandle, kCopia, kCopia, {},
-                          QStringLiteral("Inicio Backup Drive Externo."));
+        registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, {},
+                       QStringLiteral("Inicio Backup Drive Externo."));
         if (copiarSemSubstituir(platform::joinPath(APasta, AArquivo),
                                 platform::joinPath(gBackupExterno, AArquivo),
                                 m_utils.presenter())) {
-            logSistemaMonitor(gHandle, kCopia, kCopia, QStringLiteral("Realizado"), {});
+            registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Realizado"), {});
             return;
         }
-        logSistemaMonitor(
-            gHandle, kCopia, kCopia, QStringLiteral("Erro"),
-            QStringLiteral("Configuracao Backup Drive Externo pode estar incorreta."));
+        registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Erro"),
+                       QStringLiteral("Configuracao Backup Drive Externo pode estar incorreta."));
     } catch (const std::exception&) {
-        logSistemaMonitor(gHandle, kCopia, kCopia, QStringLiteral("Erro"),
-                          QStringLiteral("Erro ao Copiar Backup Externo"));
+        registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Erro"),
+                       QStringLiteral("Erro ao Copiar Backup Externo"));
     }
 }

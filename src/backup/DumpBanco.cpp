@@ -150,6 +150,16 @@ QString motivoDaFalha(const platform::FimDoProcesso& fim, qint64 tamanho,
 
 bool TdmMonitor::gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
                                 const QString& AOpcoesExtras, const CopiaDoDump& ACopia) {
+    platform::DeferredErrors falhasDoLog;
+    const bool feito =
+        gerarDumpBanco(falhasDoLog, AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia);
+    falhasDoLog.rethrow();
+    return feito;
+}
+
+bool TdmMonitor::gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QString& AArquivoDump,
+                                bool AIncluirDatabase, const QString& AOpcoesExtras,
+                                const CopiaDoDump& ACopia) {
     QString falha;
     try {
         falha = executarDump(AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia);
@@ -159,13 +169,13 @@ bool TdmMonitor::gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDataba
     const QString acao = QStringLiteral("Dump");
     const QString descricao = QStringLiteral("Criacao do Dump em ") + AArquivoDump;
     if (falha.isEmpty()) {
-        logSistemaMonitor(gHandle, acao, descricao, QStringLiteral("Realizado"), {});
+        registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), {});
         return true;
     }
     // A partial dump must not be packed by this run or by a later one.
     QFile::remove(AArquivoDump);
-    logSistemaMonitor(gHandle, acao, descricao, QStringLiteral("Erro"), falha);
-    enviarAlerta(alertas::dumpBanco(gHandle, AArquivoDump));
+    registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Erro"), falha);
+    falhasDoLog.run([&] { enviarAlerta(alertas::dumpBanco(gHandle, AArquivoDump)); });
     return false;
 }
 

@@ -136,7 +136,8 @@ public:
     // complete: the tool ended with 0 and the file is not empty and ends with the tool's closing
     // line. Then the "Dump" line says "Realizado" and the result is true. Otherwise the partial
     // file is deleted, the "Dump" line says "Erro" with the reason (the tool's own last error
-    // line when it gave one), the dump alert goes out and the result is false.
+    // line when it gave one), the dump alert goes out and the result is false. A log line that
+    // cannot be written raises platform::Error once all of that is done.
     bool gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia = {});
     // Backs up every ERP database of the server into APasta: the dump, compressed while it is
@@ -145,14 +146,22 @@ public:
     // is on, its upload under the upload name (H<handle>DB.zip with gSobrescreverFTP on, else
     // H<handle>D<ddmmyyyy>DB.zip). Every step writes its activity-log line; a failed dump or
     // upload sends its alert; none stops the run. AAvisaConcluido: the closing message.
-    // Raises only what the listing of the databases (or a log that cannot be written) raises.
+    // Raises what the listing of the databases raises; a log line that cannot be written is
+    // raised once every database has been backed up (and the closing message is not shown).
     void executarBackupTolvarena(qint32 ATipo, const QString& APasta, bool AAvisaConcluido);
 
 private:
+    // gerarDumpBanco with a log line that cannot be written kept in `falhasDoLog`: the alert of a
+    // failed dump still goes out, and the dump that succeeded still counts.
+    bool gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QString& AArquivoDump,
+                        bool AIncluirDatabase, const QString& AOpcoesExtras,
+                        const CopiaDoDump& ACopia);
     QString executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
                          const QString& AOpcoesExtras, const CopiaDoDump& ACopia);
-    void backupDoBanco(const QString& ALetraTipo, const QString& APasta);
-    void copiarBackupExterno(const QString& APasta, const QString& AArquivo);
+    void backupDoBanco(platform::DeferredErrors& falhasDoLog, const QString& ALetraTipo,
+                       const QString& APasta);
+    void copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
+                             const QString& AArquivo);
 
 public:
     // --- reports/ ---

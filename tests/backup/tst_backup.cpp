@@ -5,6 +5,7 @@
 #include "backup/DumpBanco.h"
 #include "log/LogSistema.h"
 #include "mail/Curl.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "support/AmbienteTarefas.h"
 
@@ -415,6 +416,29 @@ private Q_SLOTS:
                  segundoFeito);
         QCOMPARE(assuntos.size(), segundoFeito ? 1 : 2);
         QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")), QStringList());
+    }
+
+    // A database whose log cannot be written is not backed up, but the next one is, and the run
+    // says so at its end rather than claiming success.
+    void aLogThatCannotBeWrittenStopsNoOtherBackup() {
+        const auto semLog = bancoErp(QStringLiteral("tolvarena_bkp1208"), 1208);
+        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1209"), 1209);
+        Ambiente ambiente(semLog->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+        QFile::remove(remotoBancoDados(a, QStringLiteral("H1209DB.zip")));
+        QVERIFY(QDir().mkpath(logsistema::nomeArquivo(1208, kAgora.date())));
+
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 a.monitor.executarBackupTolvarena(0, pasta, true));
+
+        QVERIFY(QFile::exists(remotoBancoDados(a, QStringLiteral("H1209DB.zip"))));
+        QVERIFY(a.linhasDoLog(1209).contains(
+            QStringLiteral("1209|FTP|Envio do Banco de Dados para FTP|Realizado|")));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral("H1208")), QStringList());
+        QVERIFY(a.tela.mensagens.isEmpty());
     }
 
     // An archive that cannot be completed is the compression's "Erro"; nothing is copied or
