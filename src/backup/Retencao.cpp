@@ -104,23 +104,19 @@ QStringList arquivosVencidos(const QString& APasta, int AHandle, int ADias,
     return caminhos;
 }
 
-void apagarArquivosVencidos(const TdmMonitor& AMonitor, const QString& APasta, int AHandle) {
-    const QStringList lista = arquivosVencidos(
-        APasta, AHandle, AMonitor.instalacao.backupManterDias, platform::clock().now());
-    const QString dias = QString::number(AMonitor.instalacao.backupManterDias);
-    for (const QString& caminho : lista) {
+void apagarArquivosVencidos(const TdmMonitor& AMonitor, platform::DeferredErrors& falhasDoLog,
+                            const QString& APasta, int AHandle) {
+    const int dias = AMonitor.instalacao.backupManterDias;
+    const QString descricao =
+        QStringLiteral("Exclusao de Arquivo com mais de %1 dias: ").arg(QString::number(dias));
+    for (const QString& caminho :
+         arquivosVencidos(APasta, AHandle, dias, platform::clock().now())) {
         QFile arquivo(caminho);
-        if (arquivo.remove()) {
-            AMonitor.logSistemaMonitor(
-                AHandle, QStringLiteral("Retencao"),
-                QStringLiteral("Exclusao de Arquivo com mais de %1 dias: ").arg(dias) + caminho,
-                QStringLiteral("Realizado"), {});
-        } else {
-            AMonitor.logSistemaMonitor(
-                AHandle, QStringLiteral("Retencao"),
-                QStringLiteral("Exclusao de Arquivo com mais de %1 dias: ").arg(dias) + caminho,
-                QStringLiteral("Erro"), arquivo.errorString());
-        }
+        const bool apagado = arquivo.remove();
+        AMonitor.registrarPasso(falhasDoLog, AHandle, QStringLiteral("Retencao"),
+                                descricao + caminho,
+                                apagado ? QStringLiteral("Realizado") : QStringLiteral("Erro"),
+                                apagado ? QString() : arquivo.errorString());
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -19,8 +21,10 @@ QStringList arquivosVencidos(const QString& APasta, int AHandle, int ADias,
                              const QDateTime& AAgora);
 
 // Deletes what arquivosVencidos lists for the monitor's [BACKUP] MANTER_DIAS and the clock's
-// now, with one "Retencao" log line per file deleted or not deletable. Call it only after the
-// handle's backup was verified. Raises only when the log cannot be written.
-void apagarArquivosVencidos(const TdmMonitor& AMonitor, const QString& APasta, int AHandle);
+// now, with one "Retencao" log line per file deleted or not deletable; a line that cannot be
+// written goes to `falhasDoLog` and the deleting goes on. Call it only after the handle's backup
+// was verified.
+void apagarArquivosVencidos(const TdmMonitor& AMonitor, platform::DeferredErrors& falhasDoLog,
+                            const QString& APasta, int AHandle);
 
 } // namespace retencao

@@ -132,7 +132,9 @@ private Q_SLOTS:
         criar(pasta, {"H12P20170101000000.zip", "enviados/H12D01012017LOG.zip",
                       "enviados/H12D01022018LOG.zip", "H12P20180228000000.zip"});
 
-        retencao::apagarArquivosVencidos(monitor, pasta, 12);
+        platform::DeferredErrors falhasDoLog;
+        retencao::apagarArquivosVencidos(monitor, falhasDoLog, pasta, 12);
+        falhasDoLog.rethrow();
 
         QVERIFY(!QFileInfo::exists(pasta + QStringLiteral("/H12P20170101000000.zip")));
         QVERIFY(!QFileInfo::exists(pasta + QStringLiteral("/enviados/H12D01012017LOG.zip")));
