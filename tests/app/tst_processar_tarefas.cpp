@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -365,6 +366,9 @@ private Q_SLOTS:
         QVERIFY2(!linhas.join(QLatin1Char('\n')).contains(QStringLiteral("|Tarefas|")),
                  qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(a.assuntos().isEmpty(), qPrintable(a.assuntos().join(QLatin1Char('\n'))));
+        // The connections are the window's again, for whatever uses them next.
+        QCOMPARE(a.monitor.conBackup.driver()->thread(), QThread::currentThread());
+        QCOMPARE(a.dm.FDConnection.driver()->thread(), QThread::currentThread());
         QCOMPARE(a.tela.mensagens.size(), 1);
         QCOMPARE(a.tela.mensagens[0].texto, QStringLiteral("Processamento das Tarefas Concluído."));
     }
