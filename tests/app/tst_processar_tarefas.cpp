@@ -107,12 +107,19 @@ QStringList carimbados(const Cenario& c) {
 const QString kInicio = QStringLiteral("Inicializando Processamento das Tarefas...");
 const QString kFim = QStringLiteral("Processamento das Tarefas Concluído");
 
-QStringList passos(std::initializer_list<const char*> textos) {
+// What the window shows at the pauses of `posicoes` while its text stays `texto`.
+QStringList mesmoTexto(std::initializer_list<int> posicoes, const QString& texto) {
     QStringList lista;
-    for (const char* t : textos) {
-        lista << QString::fromUtf8(t);
+    for (int p : posicoes) {
+        lista << QString::number(p) + QLatin1Char(' ') + texto;
     }
     return lista;
+}
+
+// The last pauses of a run that reached its end, the closing status(0, '') included.
+QStringList encerramento() {
+    return mesmoTexto({90}, QStringLiteral("Finalizando Processamento das Tarefas...")) +
+           mesmoTexto({100, 0}, kFim);
 }
 
 } // namespace
@@ -129,85 +136,53 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("carimbos");
         QTest::addColumn<bool>("concluido");
 
-        const QByteArray nenhuma = "SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n";
+        const QString envioDoBanco = QStringLiteral("Finalizando Envio do Banco de Dados...");
+        const QString fazendoBackup = QStringLiteral("5 Fazendo Backup Local do Banco de Dados...");
+        const QString indisponivel =
+            QStringLiteral("Erro|Tarefa nao disponivel nesta versao do monitor");
         QTest::newRow("all boxes off: the text stays until step 8, only ULTENV")
-            << nenhuma << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Inicializando Processamento das Tarefas...",
-                       "60 Inicializando Processamento das Tarefas...",
-                       "80 Inicializando Processamento das Tarefas...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList() << QStringList{"ULTENV"} << true;
+            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
+            << mesmoTexto({0, 20, 40, 60, 80}, kInicio) + encerramento() << QStringList()
+            << QStringList{"ULTENV"} << true;
 
         QTest::newRow("Banco de Dados with no backup folder: Dump line, ULTBKP, the run goes on")
             << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << true
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "5 Fazendo Backup Local do Banco de Dados...",
-                       "20 Finalizando Envio do Banco de Dados...",
-                       "40 Finalizando Envio do Banco de Dados...",
-                       "60 Finalizando Envio do Banco de Dados...",
-                       "80 Finalizando Envio do Banco de Dados...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
+            << mesmoTexto({0}, kInicio) + QStringList{fazendoBackup} +
+                   mesmoTexto({20, 40, 60, 80}, envioDoBanco) + encerramento()
             << QStringList{"0|Dump|Criacao do Dump|Erro|Erro ao tentar criar o Dump do Banco de "
                            "Dados, Pasta Backup Local nao esta preenchida."}
             << QStringList{"ULTBKP", "ULTENV"} << true;
 
         QTest::newRow("Banco de Dados with a folder: the missing backup says so, no ULTBKP")
             << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "5 Fazendo Backup Local do Banco de Dados...",
-                       "5 O Backup do Banco de Dados não está disponível nesta versão.",
-                       "20 Finalizando Envio do Banco de Dados...",
-                       "40 Finalizando Envio do Banco de Dados...",
-                       "60 Finalizando Envio do Banco de Dados...",
-                       "80 Finalizando Envio do Banco de Dados...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList{"0|Backup|Backup do Banco de Dados|Erro|Tarefa nao disponivel nesta "
-                           "versao do monitor"}
+            << mesmoTexto({0}, kInicio) +
+                   QStringList{fazendoBackup,
+                               "5 O Backup do Banco de Dados não está disponível nesta versão."} +
+                   mesmoTexto({20, 40, 60, 80}, envioDoBanco) + encerramento()
+            << QStringList{"0|Backup|Backup do Banco de Dados|" + indisponivel}
             << QStringList{"ULTENV"} << true;
 
         QTest::newRow("Visao Geral with ENVVIS off: no pause, status(60, '')")
             << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=0\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Inicializando Processamento das Tarefas...",
-                       "60 Inicializando Processamento das Tarefas...",
-                       "80 Inicializando Processamento das Tarefas...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList() << QStringList{"ULTENV"} << true;
+            << mesmoTexto({0, 20, 40, 60, 80}, kInicio) + encerramento() << QStringList()
+            << QStringList{"ULTENV"} << true;
 
+        const QString semVisao = QStringLiteral("A Visão Geral não está disponível nesta versão.");
         QTest::newRow("Visao Geral with ENVVIS on: 1 s pause, the missing overview says so")
             << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=1\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Inicializando Processamento das Tarefas...", "espera 1 s",
-                       "60 Gerando e Enviando Visão Geral ao FTP...",
-                       "60 A Visão Geral não está disponível nesta versão.",
-                       "80 A Visão Geral não está disponível nesta versão.",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList{"0|Visao Geral|Envio da Visao Geral|Erro|Tarefa nao disponivel nesta "
-                           "versao do monitor"}
+            << mesmoTexto({0, 20, 40}, kInicio) +
+                   QStringList{"espera 1 s", "60 Gerando e Enviando Visão Geral ao FTP..."} +
+                   mesmoTexto({60, 80}, semVisao) + encerramento()
+            << QStringList{"0|Visao Geral|Envio da Visao Geral|" + indisponivel}
             << QStringList{"ULTENV"} << true;
 
         // Without its ERP module the statistics cannot list the databases: the error leaves
         // the task.
         QTest::newRow("a task that raises ends the batch: Tarefas line, no stamp, no message")
             << QByteArray("SOBEBD=0\r\nSOBEEU=1\r\nSOBEVG=1\r\nSOBELS=1\r\nENVVIS=1\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Gerando e Enviando Estatísticas à Tolvarena...",
-                       "0 Gerando e Enviando Estatísticas à Tolvarena..."})
+            << mesmoTexto({0, 20}, kInicio) +
+                   mesmoTexto({40, 0},
+                              QStringLiteral("Gerando e Enviando Estatísticas à Tolvarena..."))
             << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
                            "de dados do ERP nao foi ligado ao monitor"}
             << QStringList() << false;
