@@ -41,4 +41,23 @@ void apagarDocumentosXml(const QString& pasta) {
     }
 }
 
+DocumentoXml::DocumentoXml(const QString& caminho) : m_arquivo(caminho), m_xml(&m_arquivo) {
+    // Where no temporary file can be made beside it, QSaveFile would otherwise write in place.
+    m_arquivo.setDirectWriteFallback(false);
+    if (!m_arquivo.open(QIODevice::WriteOnly)) {
+        throw platform::Error(
+            QStringLiteral("Erro ao criar o arquivo %1: %2").arg(caminho, m_arquivo.errorString()));
+    }
+    m_xml.setAutoFormatting(true);
+    m_xml.writeStartDocument();
+}
+
+void DocumentoXml::gravar() {
+    m_xml.writeEndDocument();
+    if (m_xml.hasError() || !m_arquivo.commit()) {
+        throw platform::Error(QStringLiteral("Erro ao gravar o arquivo %1: %2")
+                                  .arg(m_arquivo.fileName(), m_arquivo.errorString()));
+    }
+}
+
 } // namespace relatorios

@@ -11,7 +11,6 @@
 #include "util/uUtils.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
@@ -85,35 +84,9 @@ QVariant valorDe(const QSqlQuery& consulta, const char* nome) {
     return consulta.value(indice);
 }
 
-// The documents are written with their declaration, UTF-8 and indented, and take their name
-// only when complete.
-class DocumentoXml {
-public:
-    explicit DocumentoXml(const QString& caminho) : m_arquivo(caminho), m_xml(&m_arquivo) {
-        if (!m_arquivo.open(QIODevice::WriteOnly)) {
-            throw platform::Error(QStringLiteral("Erro ao criar o arquivo %1: %2")
-                                      .arg(caminho, m_arquivo.errorString()));
-        }
-        m_xml.setAutoFormatting(true);
-        m_xml.writeStartDocument();
-    }
-    QXmlStreamWriter& xml() { return m_xml; }
-    void gravar() {
-        m_xml.writeEndDocument();
-        if (m_xml.hasError() || !m_arquivo.commit()) {
-            throw platform::Error(QStringLiteral("Erro ao gravar o arquivo %1: %2")
-                                      .arg(m_arquivo.fileName(), m_arquivo.errorString()));
-        }
-    }
-
-private:
-    QSaveFile m_arquivo;
-    QXmlStreamWriter m_xml;
-};
-
 void escreverEstatistica(const QString& caminho, qint32 handle, const QString& versaoErp,
                          const Periodo& periodo, const QSqlQuery& consulta) {
-    DocumentoXml documento(caminho);
+    relatorios::DocumentoXml documento(caminho);
     QXmlStreamWriter& xml = documento.xml();
     const auto texto = [&consulta](const char* coluna) {
         return valorDe(consulta, coluna).toString();
@@ -219,7 +192,7 @@ QString textoDoValor(const QSqlField& campo) {
 
 void escreverTabdollar(const QString& caminho, qint32 handle, const QDate& hoje,
                        const QSqlRecord& linha) {
-    DocumentoXml documento(caminho);
+    relatorios::DocumentoXml documento(caminho);
     QXmlStreamWriter& xml = documento.xml();
     xml.writeStartElement(QStringLiteral("TOLVARENADOLLAR"));
     xml.writeStartElement(QStringLiteral("DADOSXML"));
@@ -301,7 +274,7 @@ void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta
             registrar(xml, QStringLiteral("Criacao do XML da Estatistica, Banco: ") + ABanco,
                       realizado, {});
             enviarDocumentosXml(APasta, arquivo, QStringLiteral("/web/monitor/estatisticauso"),
-                                QStringLiteral("Compactar os XML da Estatistica de Uso"),
+                                false, QStringLiteral("Compactar os XML da Estatistica de Uso"),
                                 QStringLiteral("Envio do XML da Estatistica para FTP"),
                                 [this, &documento] {
                                     enviarAlerta(alertas::estatisticaXmlFtp(gHandle, documento));
@@ -336,7 +309,7 @@ void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta
             registrar(xml, QStringLiteral("Criacao do XML da tabdollar, Banco: ") + ABanco,
                       realizado, {});
             enviarDocumentosXml(
-                APasta, arquivo, QStringLiteral("/web/monitor/tabdollar"),
+                APasta, arquivo, QStringLiteral("/web/monitor/tabdollar"), false,
                 QStringLiteral("Compactar os XML da tabdollar"),
                 QStringLiteral("Envio do XML da tabdollar para FTP"),
                 [this, &documento] { enviarAlerta(alertas::tabdollarXmlFtp(gHandle, documento)); });
@@ -349,10 +322,11 @@ void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta
 }
 
 void TdmMonitor::enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
-                                     const QString& APastaRemota,
+                                     const QString& APastaRemota, bool APermitirConfiguracao,
                                      const QString& ADescricaoCompactar,
                                      const QString& ADescricaoEnvio,
-                                     const std::function<void()>& AAlertaEnvio) {
+                                     const std::function<void()>& AAlertaEnvio,
+                                     const std::function<void()>& ADepoisDoEnvio) {
     const QString compactar = QStringLiteral("Compactar");
     try {
         compactacao::criarZip(platform::joinPath(APasta, AArquivo),
@@ -364,17 +338,22 @@ void TdmMonitor::enviarDocumentosXml(const QString& APasta, const QString& AArqu
                           platform::mensagemDe(e));
     }
     if (gSubir) {
+        bool enviado = false;
         try {
-            conectarFTP(APastaRemota, false);
+            conectarFTP(APastaRemota, APermitirConfiguracao);
             enviarArquivoFTP(APasta, AArquivo);
             moverParaEnviados(APasta, AArquivo);
             logSistemaMonitor(gHandle, QStringLiteral("XML"), ADescricaoEnvio,
                               QStringLiteral("Realizado"), {});
             atualizaDataUltimoProcessamento(cUltimaEstatistica);
+            enviado = true;
         } catch (const std::exception& e) {
             logSistemaMonitor(gHandle, QStringLiteral("XML"), ADescricaoEnvio,
                               QStringLiteral("Erro"), platform::mensagemDe(e));
             AAlertaEnvio();
+        }
+        if (enviado && ADepoisDoEnvio) {
+            ADepoisDoEnvio();
         }
     }
     relatorios::apagarDocumentosXml(APasta);

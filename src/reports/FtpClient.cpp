@@ -8,6 +8,10 @@
 
 namespace net {
 
+bool FtpError::remoteFileMissing() const {
+    return m_stage == FtpStage::Fetch && m_curlCode == CURLE_REMOTE_FILE_NOT_FOUND;
+}
+
 FtpTls ftpTlsDeTexto(const QString& texto, const QString& origem) {
     const QString valor = texto.trimmed().toLower();
     if (valor.isEmpty() || valor == QLatin1String("when offered")) {

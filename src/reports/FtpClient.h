@@ -32,6 +32,9 @@ public:
         : platform::Error(mensagem), m_stage(stage), m_curlCode(curlCode) {}
     FtpStage stage() const { return m_stage; }
     int curlCode() const { return m_curlCode; }
+    // A retrieve the server answered with "no such file" (550, also when the account may not
+    // read it), as opposed to a transfer that broke off.
+    bool remoteFileMissing() const;
 
 private:
     FtpStage m_stage;

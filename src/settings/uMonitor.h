@@ -152,6 +152,12 @@ public:
     // maker's FTP server; the sent log file is deleted. A failed upload raises an alert and
     // writes no log line.
     void sendLogtoFTP();
+    // The day's overview of every ERP database for AData (ATipo 0 closed, 1 partial), written as
+    // an XML document, zipped and uploaded (configurable upload) when gSubir is on, followed by
+    // the index of every overview sent. Every step is logged; a failed upload raises an alert.
+    // An error while building a document is not caught: it ends the task, and that document is
+    // neither archived nor sent.
+    void sendVisaoGeraltoFTP(qint32 ATipo, const QDate& AData);
 
     // --- mail/ ---
     // The mail sender alerts go through, set at start-up. Without one an alert uses a sender of
@@ -174,13 +180,19 @@ private:
     // --- reports/ ---
     void estatisticaDoBanco(const QString& ABanco, const QString& APasta, const QString& AVersaoErp,
                             const QDate& AInicio, const QDate& AFim);
-    // Packs every XML document of APasta into AArquivo, uploads it when gSubir is on (alerting
-    // with AAlertaEnvio when that fails) and deletes the documents.
+    // Packs every XML document of APasta into AArquivo, uploads it when gSubir is on (a
+    // configurable upload with APermitirConfiguracao; alerting with AAlertaEnvio when it fails,
+    // running ADepoisDoEnvio when it went through) and deletes the documents.
     void enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
-                             const QString& APastaRemota, const QString& ADescricaoCompactar,
-                             const QString& ADescricaoEnvio,
-                             const std::function<void()>& AAlertaEnvio);
+                             const QString& APastaRemota, bool APermitirConfiguracao,
+                             const QString& ADescricaoCompactar, const QString& ADescricaoEnvio,
+                             const std::function<void()>& AAlertaEnvio,
+                             const std::function<void()>& ADepoisDoEnvio = {});
     void logDoBanco(const QString& ABanco, const QString& APasta, const QDate& AOntem);
+    void visaoGeralDoBanco(const QString& ABanco, const QString& APasta, qint32 ATipo,
+                           const QDate& AData);
+    void enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
+                                const QString& ANomeIndice);
 
     // One step of the loading; a failure is logged and the loading goes on with the next step.
     template <typename Passo>

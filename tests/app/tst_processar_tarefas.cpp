@@ -167,14 +167,15 @@ private Q_SLOTS:
             << mesmoTexto({0, 20, 40, 60, 80}, kInicio) + encerramento() << QStringList()
             << QStringList{"ULTENV"} << true;
 
-        const QString semVisao = QStringLiteral("A Visão Geral não está disponível nesta versão.");
-        QTest::newRow("Visao Geral with ENVVIS on: 1 s pause, the missing overview says so")
-            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=1\r\n") << false
-            << mesmoTexto({0, 20, 40}, kInicio) +
-                   QStringList{"espera 1 s", "60 Gerando e Enviando Visão Geral ao FTP..."} +
-                   mesmoTexto({60, 80}, semVisao) + encerramento()
-            << QStringList{"0|Visao Geral|Envio da Visao Geral|" + indisponivel}
-            << QStringList{"ULTENV"} << true;
+        // The overview cannot list the databases without its ERP module: the batch ends there.
+        const QString gerandoVisao = QStringLiteral("Gerando e Enviando Visão Geral ao FTP...");
+        QTest::newRow("Visao Geral with ENVVIS on: 1 s pause, then the overview")
+            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=1\r\nENVVIS=1\r\n") << false
+            << mesmoTexto({0, 20, 40}, kInicio) + QStringList{"espera 1 s"} +
+                   mesmoTexto({60, 0}, gerandoVisao)
+            << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
+                           "de dados do ERP nao foi ligado ao monitor"}
+            << QStringList() << false;
 
         // Without its ERP module the statistics cannot list the databases: the error leaves
         // the task.
@@ -288,12 +289,15 @@ private Q_SLOTS:
         net::inicializarCurl();
         const int handle = 7401;
         testsupport::TestDatabase banco(QStringLiteral("tolvarena_tarefas"));
+        banco.exec(testsupport::fixtureText(QStringLiteral("erp/visao_geral.sql")));
         banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (%1, "
                                   "'Ana');")
                        .arg(handle));
         testsupport::AmbienteTarefas a(banco.name(), QDateTime(QDate(2018, 1, 5), QTime(9, 30, 0)));
         for (const char* pasta :
-             {"web/monitor/estatisticauso", "web/monitor/tabdollar", "web/monitor/logsistema"}) {
+             {"web/monitor/estatisticauso", "web/monitor/tabdollar", "web/monitor/logsistema",
+              "web/monitor/mobilegerencial/xmlimportacao",
+              "web/monitor/mobilegerencial/xmldisponiveis"}) {
             testsupport::criarPastaRemota(a.ftp.root, QString::fromLatin1(pasta));
         }
         const QByteArray ontem = "\xEF\xBB\xBF"
@@ -313,6 +317,11 @@ private Q_SLOTS:
             a.remoto(QStringLiteral("web/monitor/estatisticauso/H") + h + "D05012018XML.zip")));
         QVERIFY(QFile::exists(
             a.remoto(QStringLiteral("web/monitor/tabdollar/H") + h + "D05012018DOL.zip")));
+        QVERIFY(
+            QFile::exists(a.remoto(QStringLiteral("web/monitor/mobilegerencial/xmlimportacao/H") +
+                                   h + "D05012018VIS.zip")));
+        QVERIFY(QFile::exists(a.remoto(
+            QStringLiteral("web/monitor/mobilegerencial/xmldisponiveis/EMP") + h + ".xml")));
         const auto log = testsupport::lerZip(
             a.remoto(QStringLiteral("web/monitor/logsistema/H") + h + "D04012018LOG.zip"));
         QCOMPARE(log.size(), 1);
@@ -332,12 +341,8 @@ private Q_SLOTS:
 
         // Every handle's: the backup's step runs before a task has read this database's handle.
         const QStringList linhas = testsupport::logLines();
-        for (const QString& esperada : {QStringLiteral("Backup|Backup do Banco de Dados|Erro"),
-                                        QStringLiteral("Visao Geral|Envio da Visao Geral|Erro")}) {
-            QVERIFY2(std::any_of(linhas.begin(), linhas.end(),
-                                 [&](const QString& l) { return l.contains(esperada); }),
-                     qPrintable(linhas.join(QLatin1Char('\n'))));
-        }
+        QVERIFY2(!linhas.filter(QStringLiteral("|Backup|Backup do Banco de Dados|Erro|")).isEmpty(),
+                 qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(!linhas.join(QLatin1Char('\n')).contains(QStringLiteral("|Tarefas|")),
                  qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(a.assuntos().isEmpty(), qPrintable(a.assuntos().join(QLatin1Char('\n'))));

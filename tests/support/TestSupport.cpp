@@ -97,6 +97,14 @@ QString fixture(const QString& relativo) {
     return QStringLiteral(TOLV_FIXTURES_DIR) + QLatin1Char('/') + relativo;
 }
 
+QString fixtureText(const QString& relativo) {
+    QFile arquivo(fixture(relativo));
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw platform::Error(QStringLiteral("cannot read ") + arquivo.fileName());
+    }
+    return QString::fromUtf8(arquivo.readAll());
+}
+
 void runScript(QSqlDatabase& conexao, const QString& sql) {
     QString instrucao;
     const auto executar = [&conexao](const QString& texto) {
@@ -143,11 +151,7 @@ TestDatabase::TestDatabase(const QString& nome, bool schema) : m_nome(nome) {
         throw platform::Error(QStringLiteral("test server: ") + m_conexao.lastError().text());
     }
     if (schema) {
-        QFile arquivo(fixture(QStringLiteral("erp/schema.sql")));
-        if (!arquivo.open(QIODevice::ReadOnly)) {
-            throw platform::Error(QStringLiteral("cannot read ") + arquivo.fileName());
-        }
-        runScript(m_conexao, QString::fromUtf8(arquivo.readAll()));
+        runScript(m_conexao, fixtureText(QStringLiteral("erp/schema.sql")));
     }
 }
 

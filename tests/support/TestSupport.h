@@ -77,6 +77,8 @@ private:
 // Runs an SQL script (statements ending with ";" at a line's end) on a connection.
 void runScript(QSqlDatabase& conexao, const QString& sql);
 QString fixture(const QString& relativo);
+// The text of a fixture file (UTF-8); raises platform::Error when it cannot be read.
+QString fixtureText(const QString& relativo);
 
 // Records what the core shows and answers questions from a queue (yes when it is empty).
 class RecordingPresenter final : public ui::Presenter {

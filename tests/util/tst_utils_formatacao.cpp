@@ -1,44 +1,12 @@
 #include "platform/Error.h"
+#include "support/NumerosBrasileiros.h"
 #include "util/uUtils.h"
 
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QtTest>
-#include <clocale>
 #include <limits>
 
-namespace {
-
-// Brazilian number settings for the process, built into a private folder: the machine needs
-// only the locale's source (package "locales"), not the locale itself.
-class NumerosBrasileiros {
-public:
-    NumerosBrasileiros() {
-        QProcess localedef;
-        localedef.start(QStringLiteral("localedef"),
-                        {QStringLiteral("-i"), QStringLiteral("pt_BR"), QStringLiteral("-f"),
-                         QStringLiteral("UTF-8"), m_pasta.filePath(QStringLiteral("pt_BR.UTF-8"))});
-        m_pronto = localedef.waitForFinished(60000) &&
-                   localedef.exitStatus() == QProcess::NormalExit && localedef.exitCode() == 0;
-        m_erro = QStringLiteral("localedef failed: ") + localedef.errorString() + QLatin1Char(' ') +
-                 QString::fromLocal8Bit(localedef.readAllStandardError());
-    }
-    bool pronto() const { return m_pronto; }
-    const QString& erro() const { return m_erro; }
-    bool ativar() {
-        qputenv("LOCPATH", m_pasta.path().toLocal8Bit());
-        return std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") != nullptr;
-    }
-    static void desativar() { std::setlocale(LC_NUMERIC, "C"); }
-
-private:
-    QTemporaryDir m_pasta;
-    bool m_pronto = false;
-    QString m_erro;
-};
-
-} // namespace
+using testsupport::NumerosBrasileiros;
 
 class TstUtilsFormatacao : public QObject {
     Q_OBJECT

@@ -1,0 +1,283 @@
+#include "reports/VisaoGeral.h"
+
+#include "db/Conexao.h"
+#include "db/Consulta.h"
+#include "platform/Error.h"
+#include "reports/ArquivosRelatorio.h"
+#include "util/uUtils.h"
+
+#include <QDomDocument>
+#include <QFile>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QXmlStreamWriter>
+#include <cstdio>
+#include <mutex>
+
+// Outside any namespace, as Q_INIT_RESOURCE requires: the queries live in a static library,
+// whose resources are registered only when asked for.
+static void registrarConsultas() {
+    Q_INIT_RESOURCE(visao_geral);
+}
+
+namespace visaogeral {
+
+namespace {
+
+Folha texto(const char* elemento) {
+    return {QString::fromLatin1(elemento), TipoFolha::Texto, QString::fromLatin1(elemento)};
+}
+Folha inteiro(const char* elemento) {
+    return {QString::fromLatin1(elemento), TipoFolha::Inteiro, QString::fromLatin1(elemento)};
+}
+Folha valor(const char* elemento, const char* coluna = nullptr) {
+    return {QString::fromLatin1(elemento), TipoFolha::Valor,
+            QString::fromLatin1(coluna != nullptr ? coluna : elemento)};
+}
+Folha fixa(const char* elemento, TipoFolha tipo) {
+    return {QString::fromLatin1(elemento), tipo, {}};
+}
+
+const Folha kAgrupamento = fixa("AGRUPAMENTO", TipoFolha::Agrupamento);
+const Folha kData = fixa("DATA_MOVIMENTACAO", TipoFolha::Data);
+const Folha kHandle = fixa("HANDLE", TipoFolha::Handle);
+
+QList<Secao> montarSecoes() {
+    const QList<Folha> pagamento{texto("FORMAPAG"), valor("PARCIAL"), kAgrupamento, kData, kHandle};
+    const QList<Folha> produtos{inteiro("CODPRODUTO"),
+                                texto("NOMEPRODUTO"),
+                                valor("QTDE"),
+                                valor("PARCIAL"),
+                                kAgrupamento,
+                                kData,
+                                kHandle};
+    const QList<Folha> grupos{texto("GRUPO"), valor("QTDE"), valor("PARCIAL"),
+                              kAgrupamento,   kData,         kHandle};
+    const auto secao = [](int numero, const char* rotulo, const char* elemento,
+                          QList<Folha> folhas) {
+        const QString nome = QString::fromLatin1(elemento);
+        return Secao{numero,      QString::fromUtf8(rotulo), nome, QStringLiteral("INF") + nome,
+                     numero <= 8, std::move(folhas)};
+    };
+    return {
+        secao(1, "Tipo Faturamento", "TIPOFATURAMENTO", pagamento),
+        secao(2, "Formas de Pagamento", "FORMASDEPAGAMENTO", pagamento),
+        secao(3, "Produtos mais Vendidos", "PRODUTOSMAISVENDIDOS", produtos),
+        secao(4, "Produtos mais Lucrativos", "PRODUTOSMAISLUCRATIVOS", produtos),
+        secao(5, "Grupos mais Vendidos", "GRUPOSMAISVENDIDOS", grupos),
+        secao(6, "Grupos mais Lucrativos", "GRUPOSMAISLUCRATIVOS", grupos),
+        secao(7, "Pico de Vendas", "PICOVENDAS",
+              {texto("DESCRICAO"), texto("ORDEMDIA"), texto("DIASEMANA"), inteiro("QTDE"),
+               valor("PARCIAL"), kAgrupamento, kData, kHandle}),
+        secao(8, "Vendas por Dia da Semana", "VENDASDIASEMANA",
+              {texto("NOMEDODIA"),
+               inteiro("DIADASEMANA"),
+               valor("PARCIAL", "MONTANTE"),
+               {QStringLiteral("HORAMAISVENDE"), TipoFolha::Horas, QStringLiteral("HORAMAISVENDE")},
+               valor("QTOVENDEUNAHORA"),
+               valor("PORCENTAGEM"),
+               kData,
+               kHandle}),
+        secao(9, "Produtos em Ponto de Compra", "PRODUTOPONTOCOMPRA",
+              {inteiro("CODPRODUTO"), texto("NOMEPRODUTO"), valor("ESTOQUE"), valor("ESTOQUEMIN"),
+               valor("DIFEREST"), kData, kHandle}),
+        secao(10, "Produtos em Estoque", "PRODUTOESTOQUE",
+              {inteiro("CODPRODUTO"), texto("NOMEPRODUTO"), valor("ESTOQUE"), valor("CUSTOCALC"),
+               kData, kHandle}),
+    };
+}
+
+QString textoDaFolha(const Folha& folha, const QVariant& valorLido, const QString& data,
+                     const QString& handle) {
+    switch (folha.tipo) {
+    case TipoFolha::Texto:
+        return valorLido.isNull() ? QString() : valorLido.toString();
+    case TipoFolha::Inteiro:
+        return QString::number(valorLido.isNull() ? 0 : valorLido.toInt());
+    case TipoFolha::Valor:
+        return textoDoValor(valorLido.isNull() ? 0.0 : valorLido.toDouble());
+    case TipoFolha::Horas:
+        return QString::number(valorLido.isNull() ? 0 : valorLido.toInt()) +
+               QStringLiteral(" horas");
+    case TipoFolha::Agrupamento:
+        return QStringLiteral("1");
+    case TipoFolha::Data:
+        return data;
+    case TipoFolha::Handle:
+        return handle;
+    }
+    return {};
+}
+
+bool leColuna(TipoFolha tipo) {
+    return tipo == TipoFolha::Texto || tipo == TipoFolha::Inteiro || tipo == TipoFolha::Valor ||
+           tipo == TipoFolha::Horas;
+}
+
+void gravarIndice(const QDomDocument& indice, const QString& caminho) {
+    // The index is all the program knows of what it sent: it is replaced only by a whole file.
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(indice.toByteArray(4)) < 0 ||
+        !arquivo.commit()) {
+        throw platform::Error(
+            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(caminho, arquivo.errorString()));
+    }
+}
+
+void acrescentar(QDomDocument& indice, QDomElement& raiz, const QString& nomeDocumento) {
+    QDomElement xmls = indice.createElement(QStringLiteral("XMLS"));
+    QDomElement nome = indice.createElement(QStringLiteral("NOME"));
+    nome.appendChild(indice.createTextNode(nomeDocumento));
+    xmls.appendChild(nome);
+    raiz.appendChild(xmls);
+}
+
+} // namespace
+
+const QList<Secao>& secoes() {
+    static const QList<Secao> lista = montarSecoes();
+    return lista;
+}
+
+QString textoDaConsulta(int numero) {
+    static std::once_flag registradas;
+    std::call_once(registradas, registrarConsultas);
+    QFile arquivo(
+        QStringLiteral(":/consultas/visao_geral_%1.sql").arg(numero, 2, 10, QLatin1Char('0')));
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw platform::Error(
+            QStringLiteral("Consulta %1 da Visao Geral nao encontrada no programa").arg(numero));
+    }
+    return QString::fromUtf8(arquivo.readAll());
+}
+
+QString textoDoValor(double valor) {
+    // Formatted by the C library, as the ERP formats it: with the separator of the computer's
+    // number settings, which the replacement below then undoes.
+    const int tamanho = std::snprintf(nullptr, 0, "%2.2f", valor);
+    QByteArray texto(tamanho, '\0');
+    std::snprintf(texto.data(), texto.size() + 1, "%2.2f", valor);
+    return QString::fromLocal8Bit(texto).replace(QLatin1Char(','), QLatin1Char('.'));
+}
+
+QString textoDoTipo(int ATipo) {
+    switch (ATipo) {
+    case 0:
+        return QStringLiteral("FECHADO");
+    case 1:
+        return QStringLiteral("PARCIAL");
+    default:
+        return {};
+    }
+}
+
+void escreverSecao(QXmlStreamWriter& xml, const Secao& secao, QSqlQuery& consulta,
+                   const QDate& AData, qint32 handle) {
+    QList<int> colunas;
+    const QSqlRecord registro = consulta.record();
+    for (const Folha& folha : secao.folhas) {
+        int indice = -1;
+        if (leColuna(folha.tipo)) {
+            indice = registro.indexOf(folha.coluna);
+            if (indice < 0) {
+                throw platform::Error(QStringLiteral("Campo %1 nao encontrado na consulta %2")
+                                          .arg(folha.coluna, secao.rotulo));
+            }
+        }
+        colunas << indice;
+    }
+    const QString data = TdmUtils::dateToString(AData);
+    const QString textoHandle = QString::number(handle);
+    bool primeira = true;
+    while (consulta.next()) {
+        if (primeira) {
+            xml.writeStartElement(secao.elemento);
+            primeira = false;
+        }
+        xml.writeStartElement(secao.linha);
+        for (qsizetype i = 0; i < secao.folhas.size(); ++i) {
+            const Folha& folha = secao.folhas[i];
+            const QVariant lido = colunas[i] >= 0 ? consulta.value(colunas[i]) : QVariant();
+            xml.writeTextElement(folha.elemento, textoDaFolha(folha, lido, data, textoHandle));
+        }
+        xml.writeEndElement();
+    }
+    // next() also ends on a row that could not be fetched; that must not pass for the last row.
+    if (consulta.lastError().isValid()) {
+        throw platform::Error(QStringLiteral("Erro ao ler a consulta %1: %2")
+                                  .arg(secao.rotulo, db::textoErro(consulta.lastError())));
+    }
+    if (!primeira) {
+        xml.writeEndElement();
+    }
+}
+
+void gravarDocumento(const QSqlDatabase& conexao, int ATipo, const QDate& AData, qint32 handle,
+                     const QString& caminho,
+                     const std::function<void(const Secao&)>& antesDaConsulta) {
+    relatorios::DocumentoXml documento(caminho);
+    QXmlStreamWriter& xml = documento.xml();
+    xml.writeStartElement(QStringLiteral("VISAOGERAL"));
+    xml.writeTextElement(QStringLiteral("TIPO"), textoDoTipo(ATipo));
+    for (const Secao& secao : secoes()) {
+        if (antesDaConsulta) {
+            antesDaConsulta(secao);
+        }
+        db::Valores valores;
+        if (secao.comData) {
+            valores.append(qMakePair(QStringLiteral(":vp"), QVariant(AData)));
+        }
+        QSqlQuery consulta = db::executar(conexao, textoDaConsulta(secao.numero), valores);
+        escreverSecao(xml, secao, consulta, AData, handle);
+    }
+    xml.writeEndElement();
+    documento.gravar();
+}
+
+void acrescentarAoIndice(const QString& caminho, const QString& nomeDocumento) {
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        throw platform::Error(
+            QStringLiteral("Erro ao abrir o arquivo %1: %2").arg(caminho, arquivo.errorString()));
+    }
+    QDomDocument indice;
+    QString erro;
+    int linha = 0;
+    int coluna = 0;
+    if (!indice.setContent(&arquivo, &erro, &linha, &coluna)) {
+        throw platform::Error(QStringLiteral("O arquivo %1 nao e um XML valido (linha %2, coluna "
+                                             "%3): %4")
+                                  .arg(caminho)
+                                  .arg(linha)
+                                  .arg(coluna)
+                                  .arg(erro));
+    }
+    arquivo.close();
+    QDomElement raiz;
+    for (QDomNode no = indice.firstChild(); !no.isNull(); no = no.nextSibling()) {
+        if (no.isElement() && no.nodeName() == QLatin1String("XMLEMPRESA")) {
+            raiz = no.toElement();
+            break;
+        }
+    }
+    if (raiz.isNull()) {
+        throw platform::Error(
+            QStringLiteral("O arquivo %1 nao tem o elemento XMLEMPRESA").arg(caminho));
+    }
+    acrescentar(indice, raiz, nomeDocumento);
+    gravarIndice(indice, caminho);
+}
+
+void criarIndice(const QString& caminho, const QString& nomeDocumento) {
+    QDomDocument indice;
+    indice.appendChild(indice.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    QDomElement raiz = indice.createElement(QStringLiteral("XMLEMPRESA"));
+    indice.appendChild(raiz);
+    acrescentar(indice, raiz, nomeDocumento);
+    gravarIndice(indice, caminho);
+}
+
+} // namespace visaogeral
