@@ -27,11 +27,6 @@ bool executarBackup(TdmMonitor& m, Acompanhamento& a) {
     return false;
 }
 
-void enviarVisaoGeral(TdmMonitor& m, Acompanhamento& a) {
-    tarefaIndisponivel(m, a, 60, QStringLiteral("A Visão Geral"), QStringLiteral("Visao Geral"),
-                       QStringLiteral("Envio da Visao Geral"));
-}
-
 void passos(TdmMonitor& m, const Chaves& ligada, Acompanhamento& a) {
     m.gSubir = true;
     a.exibirStatus(0, QStringLiteral("Inicializando Processamento das Tarefas..."));
@@ -65,7 +60,7 @@ void passos(TdmMonitor& m, const Chaves& ligada, Acompanhamento& a) {
     if (m.gVisaoGeral && ligada(Tarefa::VisaoGeral)) {
         platform::clock().sleep(1000);
         a.exibirStatus(60, QStringLiteral("Gerando e Enviando Visão Geral ao FTP..."));
-        enviarVisaoGeral(m, a);
+        m.sendVisaoGeraltoFTP(1, platform::clock().today());
     } else {
         a.exibirStatus(60, {});
     }

@@ -48,7 +48,8 @@ public:
 // "Processamento das Tarefas Concluído"; false when an error that no task caught ended it: the
 // later tasks and stamps are skipped and one "Tarefas" line holds the error. Raises only when
 // that line could not be written. The final status(0, '') is the caller's, after whatever it
-// shows at the end.
+// shows at the end. Runs on the calling thread, which must be the only one using AMonitor and
+// its ERP module meanwhile and the one their database drivers belong to.
 bool processarTarefas(TdmMonitor& AMonitor, const Chaves& AChaves, Acompanhamento& AAcompanhamento);
 
 } // namespace tarefas

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSqlDriver>
 #include <QtTest>
 #include <atomic>
 #include <mutex>
@@ -108,12 +109,19 @@ QStringList carimbados(const Cenario& c) {
 const QString kInicio = QStringLiteral("Inicializando Processamento das Tarefas...");
 const QString kFim = QStringLiteral("Processamento das Tarefas Concluído");
 
-QStringList passos(std::initializer_list<const char*> textos) {
+// What the window shows at the pauses of `posicoes` while its text stays `texto`.
+QStringList mesmoTexto(std::initializer_list<int> posicoes, const QString& texto) {
     QStringList lista;
-    for (const char* t : textos) {
-        lista << QString::fromUtf8(t);
+    for (int p : posicoes) {
+        lista << QString::number(p) + QLatin1Char(' ') + texto;
     }
     return lista;
+}
+
+// The last pauses of a run that reached its end, the closing status(0, '') included.
+QStringList encerramento() {
+    return mesmoTexto({90}, QStringLiteral("Finalizando Processamento das Tarefas...")) +
+           mesmoTexto({100, 0}, kFim);
 }
 
 } // namespace
@@ -130,85 +138,54 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("carimbos");
         QTest::addColumn<bool>("concluido");
 
-        const QByteArray nenhuma = "SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n";
+        const QString envioDoBanco = QStringLiteral("Finalizando Envio do Banco de Dados...");
+        const QString fazendoBackup = QStringLiteral("5 Fazendo Backup Local do Banco de Dados...");
+        const QString indisponivel =
+            QStringLiteral("Erro|Tarefa nao disponivel nesta versao do monitor");
         QTest::newRow("all boxes off: the text stays until step 8, only ULTENV")
-            << nenhuma << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Inicializando Processamento das Tarefas...",
-                       "60 Inicializando Processamento das Tarefas...",
-                       "80 Inicializando Processamento das Tarefas...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList() << QStringList{"ULTENV"} << true;
+            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
+            << mesmoTexto({0, 20, 40, 60, 80}, kInicio) + encerramento() << QStringList()
+            << QStringList{"ULTENV"} << true;
 
         QTest::newRow("Banco de Dados with no backup folder: Dump line, ULTBKP, the run goes on")
             << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << true
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "5 Fazendo Backup Local do Banco de Dados...",
-                       "20 Finalizando Envio do Banco de Dados...",
-                       "40 Finalizando Envio do Banco de Dados...",
-                       "60 Finalizando Envio do Banco de Dados...",
-                       "80 Finalizando Envio do Banco de Dados...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
+            << mesmoTexto({0}, kInicio) + QStringList{fazendoBackup} +
+                   mesmoTexto({20, 40, 60, 80}, envioDoBanco) + encerramento()
             << QStringList{"0|Dump|Criacao do Dump|Erro|Erro ao tentar criar o Dump do Banco de "
                            "Dados, Pasta Backup Local nao esta preenchida."}
             << QStringList{"ULTBKP", "ULTENV"} << true;
 
         QTest::newRow("Banco de Dados with a folder: the missing backup says so, no ULTBKP")
             << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "5 Fazendo Backup Local do Banco de Dados...",
-                       "5 O Backup do Banco de Dados não está disponível nesta versão.",
-                       "20 Finalizando Envio do Banco de Dados...",
-                       "40 Finalizando Envio do Banco de Dados...",
-                       "60 Finalizando Envio do Banco de Dados...",
-                       "80 Finalizando Envio do Banco de Dados...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList{"0|Backup|Backup do Banco de Dados|Erro|Tarefa nao disponivel nesta "
-                           "versao do monitor"}
+            << mesmoTexto({0}, kInicio) +
+                   QStringList{fazendoBackup,
+                               "5 O Backup do Banco de Dados não está disponível nesta versão."} +
+                   mesmoTexto({20, 40, 60, 80}, envioDoBanco) + encerramento()
+            << QStringList{"0|Backup|Backup do Banco de Dados|" + indisponivel}
             << QStringList{"ULTENV"} << true;
 
         QTest::newRow("Visao Geral with ENVVIS off: no pause, status(60, '')")
             << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=0\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Inicializando Processamento das Tarefas...",
-                       "60 Inicializando Processamento das Tarefas...",
-                       "80 Inicializando Processamento das Tarefas...",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList() << QStringList{"ULTENV"} << true;
-
-        QTest::newRow("Visao Geral with ENVVIS on: 1 s pause, the missing overview says so")
-            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=1\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Inicializando Processamento das Tarefas...", "espera 1 s",
-                       "60 Gerando e Enviando Visão Geral ao FTP...",
-                       "60 A Visão Geral não está disponível nesta versão.",
-                       "80 A Visão Geral não está disponível nesta versão.",
-                       "90 Finalizando Processamento das Tarefas...",
-                       "100 Processamento das Tarefas Concluído",
-                       "0 Processamento das Tarefas Concluído"})
-            << QStringList{"0|Visao Geral|Envio da Visao Geral|Erro|Tarefa nao disponivel nesta "
-                           "versao do monitor"}
+            << mesmoTexto({0, 20, 40, 60, 80}, kInicio) + encerramento() << QStringList()
             << QStringList{"ULTENV"} << true;
+
+        // The overview cannot list the databases without its ERP module: the batch ends there.
+        const QString gerandoVisao = QStringLiteral("Gerando e Enviando Visão Geral ao FTP...");
+        QTest::newRow("Visao Geral with ENVVIS on: 1 s pause, then the overview")
+            << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=1\r\nENVVIS=1\r\n") << false
+            << mesmoTexto({0, 20, 40}, kInicio) + QStringList{"espera 1 s"} +
+                   mesmoTexto({60, 0}, gerandoVisao)
+            << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
+                           "de dados do ERP nao foi ligado ao monitor"}
+            << QStringList() << false;
 
         // Without its ERP module the statistics cannot list the databases: the error leaves
         // the task.
         QTest::newRow("a task that raises ends the batch: Tarefas line, no stamp, no message")
             << QByteArray("SOBEBD=0\r\nSOBEEU=1\r\nSOBEVG=1\r\nSOBELS=1\r\nENVVIS=1\r\n") << false
-            << passos({"0 Inicializando Processamento das Tarefas...",
-                       "20 Inicializando Processamento das Tarefas...",
-                       "40 Gerando e Enviando Estatísticas à Tolvarena...",
-                       "0 Gerando e Enviando Estatísticas à Tolvarena..."})
+            << mesmoTexto({0, 20}, kInicio) +
+                   mesmoTexto({40, 0},
+                              QStringLiteral("Gerando e Enviando Estatísticas à Tolvarena..."))
             << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
                            "de dados do ERP nao foi ligado ao monitor"}
             << QStringList() << false;
@@ -349,12 +326,15 @@ private Q_SLOTS:
         net::inicializarCurl();
         const int handle = 7401;
         testsupport::TestDatabase banco(QStringLiteral("tolvarena_tarefas"));
+        banco.exec(testsupport::fixtureText(QStringLiteral("erp/visao_geral.sql")));
         banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (%1, "
                                   "'Ana');")
                        .arg(handle));
         testsupport::AmbienteTarefas a(banco.name(), QDateTime(QDate(2018, 1, 5), QTime(9, 30, 0)));
         for (const char* pasta :
-             {"web/monitor/estatisticauso", "web/monitor/tabdollar", "web/monitor/logsistema"}) {
+             {"web/monitor/estatisticauso", "web/monitor/tabdollar", "web/monitor/logsistema",
+              "web/monitor/mobilegerencial/xmlimportacao",
+              "web/monitor/mobilegerencial/xmldisponiveis"}) {
             testsupport::criarPastaRemota(a.ftp.root, QString::fromLatin1(pasta));
         }
         const QByteArray ontem = "\xEF\xBB\xBF"
@@ -374,6 +354,11 @@ private Q_SLOTS:
             a.remoto(QStringLiteral("web/monitor/estatisticauso/H") + h + "D05012018XML.zip")));
         QVERIFY(QFile::exists(
             a.remoto(QStringLiteral("web/monitor/tabdollar/H") + h + "D05012018DOL.zip")));
+        QVERIFY(
+            QFile::exists(a.remoto(QStringLiteral("web/monitor/mobilegerencial/xmlimportacao/H") +
+                                   h + "D05012018VIS.zip")));
+        QVERIFY(QFile::exists(a.remoto(
+            QStringLiteral("web/monitor/mobilegerencial/xmldisponiveis/EMP") + h + ".xml")));
         const auto log = testsupport::lerZip(
             a.remoto(QStringLiteral("web/monitor/logsistema/H") + h + "D04012018LOG.zip"));
         QCOMPARE(log.size(), 1);
@@ -393,15 +378,14 @@ private Q_SLOTS:
 
         // Every handle's: the backup's step runs before a task has read this database's handle.
         const QStringList linhas = testsupport::logLines();
-        for (const QString& esperada : {QStringLiteral("Backup|Backup do Banco de Dados|Erro"),
-                                        QStringLiteral("Visao Geral|Envio da Visao Geral|Erro")}) {
-            QVERIFY2(std::any_of(linhas.begin(), linhas.end(),
-                                 [&](const QString& l) { return l.contains(esperada); }),
-                     qPrintable(linhas.join(QLatin1Char('\n'))));
-        }
+        QVERIFY2(!linhas.filter(QStringLiteral("|Backup|Backup do Banco de Dados|Erro|")).isEmpty(),
+                 qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(!linhas.join(QLatin1Char('\n')).contains(QStringLiteral("|Tarefas|")),
                  qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(a.assuntos().isEmpty(), qPrintable(a.assuntos().join(QLatin1Char('\n'))));
+        // The connections are the window's again, for whatever uses them next.
+        QCOMPARE(a.monitor.conBackup.driver()->thread(), QThread::currentThread());
+        QCOMPARE(a.dm.FDConnection.driver()->thread(), QThread::currentThread());
         QCOMPARE(a.tela.mensagens.size(), 1);
         QCOMPARE(a.tela.mensagens[0].texto, QStringLiteral("Processamento das Tarefas Concluído."));
     }
