@@ -220,4 +220,8 @@ void QtPresenter::processarEventos() {
     QCoreApplication::processEvents();
 }
 
+void QtPresenter::repintar() {
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
 } // namespace ui

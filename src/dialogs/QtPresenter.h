@@ -26,6 +26,7 @@ public:
     // replaces the last, and Padrao gives the widgets back their own.
     void setCursor(Cursor cursor) override;
     void processarEventos() override;
+    void repintar() override;
     std::optional<QString> pedirSenhaDesenvolvedor(bool touch) override;
     QString inputPassword(const QString& titulo, const QString& mensagem, bool ocultar,
                           bool touch) override;

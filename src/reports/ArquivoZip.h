@@ -1,11 +1,20 @@
 #pragma once
 
+#include "reports/DeflateParalelo.h"
+
 #include <QList>
 #include <QString>
+#include <functional>
+#include <memory>
 
 // The one way the program makes a ZIP archive: the backup archives and every report archive.
 // Entries are deflated and streamed from their files on disk, so a dump of hundreds of megabytes
 // needs little memory; entries or archives past 4 GB get ZIP64 records on their own.
+//
+// An archive counts only when complete: it is written under a temporary name in its folder,
+// opened again and checked (every entry present under its name, as long as the file packed into
+// it), and only then given its name, replacing an archive of that name. A failure leaves no
+// partial file behind and an older archive untouched.
 namespace compactacao {
 
 struct ItemZip {
@@ -13,11 +22,51 @@ struct ItemZip {
     QString nome;    // its name inside the archive
 };
 
-// Writes the archive `destino` holding `itens`, in that order. The archive is written under a
-// temporary name in the same folder and takes its real name only when complete, replacing an
-// archive of that name; a failure leaves no partial file behind and an older archive untouched.
-// Raises platform::Error with the archive's name and the reason (a missing or unreadable source
-// file, a full disk, a folder that does not exist).
+// Writes the archive `destino` holding `itens`, in that order. Raises platform::Error with the
+// archive's name and the reason (a missing or unreadable source file, a full disk, a folder
+// that does not exist, a check that failed).
 void criarZip(const QString& destino, const QList<ItemZip>& itens);
+
+// The deflate of ZipEmFluxo's streamed entry, a dump the backup waits for: level 6 with the
+// match search of level 5 widened halfway. On the dumps of an ERP database it costs a fifth less
+// time than level 6 for an archive 0.5 % larger; level 5 itself would be 2 % larger, and the
+// archive crosses the client's internet link.
+inline constexpr int kNivelDoFluxo = 6;
+inline constexpr BuscaDeflate kBuscaDoFluxo{8, 16, 64, 64};
+
+// An archive whose first entry is compressed while its data is still being produced, on every
+// core, and stored as it comes: the wall time of making a file and packing it approaches the
+// longer of the two instead of their sum, and memory stays bounded whatever the file's size.
+//
+// The producer hands every byte of `fluxo` to escrever() as it also writes them to
+// `fluxo.arquivo`; the check at the end compares the entry with that file. The files of `outros`
+// follow it in the archive. The archive is written on threads of its own from construction on;
+// it takes its name in concluir() or is thrown away by cancelar() or the destructor.
+class ZipEmFluxo {
+public:
+    // Raises platform::Error when the archive cannot be begun (an unreadable file of `outros`,
+    // a folder that does not exist).
+    ZipEmFluxo(const QString& destino, const ItemZip& fluxo, const QList<ItemZip>& outros);
+    ~ZipEmFluxo();
+    ZipEmFluxo(const ZipEmFluxo&) = delete;
+    ZipEmFluxo& operator=(const ZipEmFluxo&) = delete;
+
+    // Waits while the compression is behind. False, dropping the bytes, once the archive has
+    // failed or was cancelled: the producer may go on with its file alone, and concluir() tells
+    // why.
+    bool escrever(const char* dados, qsizetype tamanho);
+
+    // The data is not to be kept (the producer failed): the archive is thrown away.
+    void cancelar(const QString& motivo);
+
+    // Marks the end of the data, waits until the archive is written (calling `enquantoEspera`
+    // every 100 ms meanwhile, so that a window can repaint), checks it and gives it its name.
+    // Raises platform::Error with the archive's name and the reason.
+    void concluir(const std::function<void()>& enquantoEspera = {});
+
+private:
+    struct Estado;
+    std::unique_ptr<Estado> m;
+};
 
 } // namespace compactacao

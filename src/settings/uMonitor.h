@@ -123,7 +123,47 @@ private:
 
 public:
     // --- backup/ ---
+    // Receives every byte of a dump as it is written to its file.
+    using CopiaDoDump = std::function<void(const char* dados, qsizetype tamanho)>;
+    // Writes a full SQL dump of the database conBackup points at into AArquivoDump, with the
+    // server's dump tool run directly (no shell) as root on the installation's host, socket and
+    // port; the password reaches it through a file only this program's user can read, removed
+    // when the dump ends. AIncluirDatabase: the dump also creates and selects the database.
+    // AOpcoesExtras: further arguments for the tool after the database's name. Every byte also
+    // goes to ACopia as it is written.
+    //
+    // The dump has no time limit; the window repaints while it runs. It counts only when
+    // complete: the tool ended with 0 and the file is not empty and ends with the tool's closing
+    // line. Then the "Dump" line says "Realizado" and the result is true. Otherwise the partial
+    // file is deleted, the "Dump" line says "Erro" with the reason (the tool's own last error
+    // line when it gave one), the dump alert goes out and the result is false. A log line that
+    // cannot be written raises platform::Error once all of that is done.
+    bool gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
+                        const QString& AOpcoesExtras, const CopiaDoDump& ACopia = {});
+    // Backs up every ERP database of the server into APasta: the dump, compressed while it is
+    // made into the archive H<handle><P|T><YYYYMMDDHHMMSS>.zip (ATipo 0 gives P, 1 gives T) with
+    // every .sql file of the folder, a copy of the archive into gBackupExterno and, while gSubir
+    // is on, its upload under the upload name (H<handle>DB.zip with gSobrescreverFTP on, else
+    // H<handle>D<ddmmyyyy>DB.zip). Every step writes its activity-log line; a failed dump or
+    // upload sends its alert; none stops the run. AAvisaConcluido: the closing message.
+    // Raises what the listing of the databases raises; a log line that cannot be written is
+    // raised once every database has been backed up (and the closing message is not shown).
+    void executarBackupTolvarena(qint32 ATipo, const QString& APasta, bool AAvisaConcluido);
 
+private:
+    // gerarDumpBanco with a log line that cannot be written kept in `falhasDoLog`: the alert of a
+    // failed dump still goes out, and the dump that succeeded still counts.
+    bool gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QString& AArquivoDump,
+                        bool AIncluirDatabase, const QString& AOpcoesExtras,
+                        const CopiaDoDump& ACopia);
+    QString executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
+                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia);
+    void backupDoBanco(platform::DeferredErrors& falhasDoLog, const QString& ALetraTipo,
+                       const QString& APasta);
+    void copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
+                             const QString& AArquivo);
+
+public:
     // --- reports/ ---
     // The one FTP client of the program. Endpoint, account, port, passive mode and TLS are set
     // anew by every conectarFTP; its time bounds are its own.

@@ -30,6 +30,10 @@ public:
     // Lets the window repaint and react while a long job runs on its thread.
     virtual void processarEventos() = 0;
 
+    // Lets the window repaint, and show the status it was given, while a long step of a task
+    // runs; the user's clicks and keys wait, as a task run takes no input.
+    virtual void repintar() {}
+
     // Asks for the developers' password: the text as typed, or nothing when the user cancels.
     // A presenter that cannot ask refuses, so nothing restricted opens without a person.
     virtual std::optional<QString> pedirSenhaDesenvolvedor(bool /*touch*/) { return std::nullopt; }

@@ -4,10 +4,93 @@
 #include "support/FtpTestServer.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <zip.h>
+#include <zlib.h>
 
 using compactacao::ItemZip;
+
+namespace {
+
+// Dump-like text: INSERT lines whose values repeat at every distance, also across the cuts
+// between the blocks the compressor works on.
+QByteArray textoDeDump(qsizetype tamanho, quint32 semente) {
+    QRandomGenerator gerador(semente);
+    QByteArray texto;
+    texto.reserve(tamanho + 200);
+    while (texto.size() < tamanho) {
+        texto += "INSERT INTO `tabvendas` VALUES (" + QByteArray::number(gerador.bounded(100000)) +
+                 ",'2026-12-" + QByteArray::number(1 + gerador.bounded(28)) + "'," +
+                 QByteArray::number(gerador.bounded(1000000) / 100.0, 'f', 2) + ",'CLIENTE " +
+                 QByteArray::number(gerador.bounded(5000)) + "',NULL);\n";
+    }
+    texto.truncate(tamanho);
+    return texto;
+}
+
+QByteArray aleatorio(qsizetype tamanho, quint32 semente) {
+    QRandomGenerator gerador(semente);
+    QByteArray dados(tamanho, Qt::Uninitialized);
+    for (char& c : dados) {
+        c = static_cast<char>(gerador.bounded(256));
+    }
+    return dados;
+}
+
+// Hands `dados` to the archive in uneven pieces and writes the same bytes to the entry's file,
+// as the dump does.
+void produzir(compactacao::ZipEmFluxo& zip, const QString& arquivo, const QByteArray& dados) {
+    QFile saida(arquivo);
+    QVERIFY(saida.open(QIODevice::WriteOnly));
+    const qsizetype pedacos[] = {1, 4095, 65536, 100000, 7};
+    qsizetype feito = 0;
+    for (int i = 0; feito < dados.size(); ++i) {
+        const qsizetype n = std::min(pedacos[i % 5], dados.size() - feito);
+        QCOMPARE(saida.write(dados.constData() + feito, n), n);
+        QVERIFY(zip.escrever(dados.constData() + feito, n));
+        feito += n;
+    }
+}
+
+qint64 tamanhoCompactado(const QString& arquivoZip, int indice) {
+    int erro = 0;
+    zip_t* z = zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY, &erro);
+    if (z == nullptr) {
+        return -1;
+    }
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const qint64 tamanho = zip_stat_index(z, static_cast<zip_uint64_t>(indice), 0, &st) == 0
+                               ? static_cast<qint64>(st.comp_size)
+                               : -1;
+    zip_discard(z);
+    return tamanho;
+}
+
+qint64 deflateDeUmFluxo(const QByteArray& dados) {
+    z_stream z{};
+    deflateInit2(&z, compactacao::kNivelDoFluxo, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    const compactacao::BuscaDeflate& busca = compactacao::kBuscaDoFluxo;
+    deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia);
+    QByteArray saida(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))),
+                     Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+    z.avail_in = static_cast<uInt>(dados.size());
+    z.next_out = reinterpret_cast<Bytef*>(saida.data());
+    z.avail_out = static_cast<uInt>(saida.size());
+    deflate(&z, Z_FINISH);
+    const qint64 tamanho = static_cast<qint64>(z.total_out);
+    deflateEnd(&z);
+    return tamanho;
+}
+
+QStringList conteudo(const QString& pasta) {
+    return QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+} // namespace
 
 class TstArquivoZip : public QObject {
     Q_OBJECT
@@ -86,6 +169,107 @@ private Q_SLOTS:
             antes);
         QCOMPARE(testsupport::lerArquivo(pasta.filePath(QStringLiteral("H1D01032018LOG.zip"))),
                  QByteArray("older archive"));
+    }
+
+    // The entry streamed while it is produced reads back whole, in any unzip, with the files
+    // that follow it.
+    void aStreamedEntryReadsBackWhole_data() {
+        QTest::addColumn<QByteArray>("dados");
+        QTest::newRow("empty stream") << QByteArray();
+        QTest::newRow("less than one block") << textoDeDump(5000, 1);
+        // The compressor's blocks are 128 KiB: the stream then ends with an empty final block.
+        QTest::newRow("a whole number of blocks") << textoDeDump(2 * 128 * 1024, 2);
+        QTest::newRow("many blocks of dump text") << textoDeDump(3 * 1024 * 1024 + 17, 3);
+        QTest::newRow("incompressible bytes") << aleatorio(600 * 1024, 4);
+    }
+    void aStreamedEntryReadsBackWhole() {
+        QFETCH(QByteArray, dados);
+        QTemporaryDir pasta;
+        const QByteArray sobra = textoDeDump(70000, 9);
+        testsupport::gravarArquivo(pasta.filePath(QStringLiteral("20180104020000.sql")), sobra);
+        const QString destino = pasta.filePath(QStringLiteral("H12P20180105090000.zip"));
+        const QString dump = pasta.filePath(QStringLiteral("20180105090000.sql"));
+
+        compactacao::ZipEmFluxo zip(destino, {dump, QStringLiteral("20180105090000.sql")},
+                                    {{pasta.filePath(QStringLiteral("20180104020000.sql")),
+                                      QStringLiteral("20180104020000.sql")}});
+        produzir(zip, dump, dados);
+        zip.concluir();
+
+        const QList<testsupport::EntradaZip> entradas = testsupport::lerZip(destino);
+        QCOMPARE(entradas.size(), 2);
+        QCOMPARE(entradas[0].nome, QStringLiteral("20180105090000.sql"));
+        QVERIFY(entradas[0].deflate);
+        QVERIFY(entradas[0].dados == dados);
+        QCOMPARE(entradas[1].nome, QStringLiteral("20180104020000.sql"));
+        QVERIFY(entradas[1].dados == sobra);
+        QCOMPARE(testsupport::defeitosSegundoUnzip(destino), QString());
+        QCOMPARE(conteudo(pasta.path()), QStringList({"20180104020000.sql", "20180105090000.sql",
+                                                      "H12P20180105090000.zip"}));
+    }
+
+    // The blocks compressed apart are primed with the data before them, so the entry is hardly
+    // larger than one deflate stream of the same data and settings would be; every block keeps
+    // the narrowed match search, or the entry comes out as small as plain level 6 makes it.
+    void blocksCompressedApartKeepTheRatioOfOneStream() {
+        QTemporaryDir pasta;
+        const QByteArray dados = textoDeDump(4 * 1024 * 1024, 5);
+        const QString destino = pasta.filePath(QStringLiteral("a.zip"));
+        compactacao::ZipEmFluxo zip(
+            destino, {pasta.filePath(QStringLiteral("a.sql")), QStringLiteral("a.sql")}, {});
+        produzir(zip, pasta.filePath(QStringLiteral("a.sql")), dados);
+        zip.concluir();
+
+        const qint64 umFluxo = deflateDeUmFluxo(dados);
+        const qint64 emBlocos = tamanhoCompactado(destino, 0);
+        QVERIFY2(
+            emBlocos >= umFluxo * 0.995 && emBlocos <= umFluxo * 1.005,
+            qPrintable(
+                QStringLiteral("%1 bytes in blocks, %2 as one stream").arg(emBlocos).arg(umFluxo)));
+    }
+
+    // However the streamed archive ends without being complete, nothing of it is left and an
+    // older archive of its name stays as it was.
+    void anIncompleteStreamedArchiveLeavesNothing_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("the producer cancels") << "cancelar"
+                                              << "";
+        QTest::newRow("abandoned without an end") << "abandonar"
+                                                  << "";
+        QTest::newRow("the file differs from the stream") << "diferente"
+                                                          << "tem 300000 bytes";
+    }
+    void anIncompleteStreamedArchiveLeavesNothing() {
+        QFETCH(QString, caso);
+        QFETCH(QString, motivo);
+        QTemporaryDir pasta;
+        const QString destino = pasta.filePath(QStringLiteral("H12DB.zip"));
+        testsupport::gravarArquivo(destino, "older archive");
+        const QString dump = pasta.filePath(QStringLiteral("a.sql"));
+        const QByteArray dados = textoDeDump(300000, 6);
+        {
+            compactacao::ZipEmFluxo zip(destino, {dump, QStringLiteral("a.sql")}, {});
+            produzir(zip, dump, dados);
+            if (caso == QLatin1String("cancelar")) {
+                zip.cancelar(QStringLiteral("o dump falhou"));
+                QVERIFY(!zip.escrever("x", 1));
+            } else if (caso == QLatin1String("diferente")) {
+                QFile arquivo(dump);
+                QVERIFY(arquivo.open(QIODevice::Append));
+                arquivo.write("-- one more line\n");
+                arquivo.close();
+                try {
+                    zip.concluir();
+                    QFAIL("no error raised");
+                } catch (const platform::Error& e) {
+                    QVERIFY2(e.mensagem().contains(destino), qPrintable(e.mensagem()));
+                    QVERIFY2(e.mensagem().contains(motivo), qPrintable(e.mensagem()));
+                }
+            }
+        }
+        QCOMPARE(conteudo(pasta.path()), QStringList({"a.sql", "H12DB.zip"}));
+        QCOMPARE(testsupport::lerArquivo(destino), QByteArray("older archive"));
     }
 };
 

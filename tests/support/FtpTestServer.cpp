@@ -170,6 +170,20 @@ QList<EntradaZip> lerZip(const QString& caminho) {
     return entradas;
 }
 
+QString defeitosSegundoUnzip(const QString& caminho) {
+    QProcess unzip;
+    unzip.setProcessChannelMode(QProcess::MergedChannels);
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-tqq"), caminho});
+    if (!unzip.waitForFinished(120000)) {
+        return QStringLiteral("unzip did not run: ") + unzip.errorString();
+    }
+    const QString saida = QString::fromLocal8Bit(unzip.readAll());
+    if (unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0) {
+        return {};
+    }
+    return saida.isEmpty() ? QStringLiteral("unzip -t failed") : saida;
+}
+
 QByteArray lerArquivo(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

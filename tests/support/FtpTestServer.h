@@ -75,6 +75,9 @@ struct EntradaZip {
     bool deflate = false;
 };
 QList<EntradaZip> lerZip(const QString& caminho);
+// What Info-ZIP's `unzip -t` says of an archive (it inflates every entry and checks its CRC):
+// empty when it finds the archive sound, else its output.
+QString defeitosSegundoUnzip(const QString& caminho);
 
 // The bytes of a file; empty when it cannot be read.
 QByteArray lerArquivo(const QString& caminho);

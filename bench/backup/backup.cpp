@@ -1,0 +1,80 @@
+// One backup run of every ERP database of the server named by the installation under
+// $TOLVARENA_ROOT, as the task run makes it, with the specified pauses made instant. Prints
+//   wall_ms <run> idle_kb <resident size before the run> peak_kb <peak resident size>
+// With --opcoes it prints the dump tool's options instead, one per line, so that the baseline
+// of bench/backup/run dumps exactly as the program does.
+#include "backup/DumpBanco.h"
+#include "db/uDM.h"
+#include "mail/Curl.h"
+#include "platform/Clock.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "settings/uMonitor.h"
+#include "util/uUtils.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <cstdio>
+
+namespace {
+
+// The real time, without the pauses: they would only add the same seconds to every run.
+class SemPausas final : public platform::Clock {
+public:
+    QDateTime now() const override { return QDateTime::currentDateTime(); }
+    void sleep(int) override {}
+    qint64 steadyMs() const override { return platform::systemClock().steadyMs(); }
+};
+
+long campoDeStatus(const char* nome) {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    for (const QByteArray& linha : status.readAll().split('\n')) {
+        if (linha.startsWith(nome)) {
+            return linha.mid(static_cast<qsizetype>(qstrlen(nome)))
+                .trimmed()
+                .split(' ')
+                .first()
+                .toLong();
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    if (app.arguments().contains(QStringLiteral("--opcoes"))) {
+        for (const QString& opcao : dump::opcoesDoDump()) {
+            std::printf("%s\n", qPrintable(opcao));
+        }
+        return 0;
+    }
+    try {
+        net::inicializarCurl();
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        TDM dm(utils);
+        monitor.setDM(&dm);
+        monitor.preencherVarGlobais();
+        monitor.gSubir = true;
+        SemPausas relogio;
+        platform::ScopedClock usarRelogio(relogio);
+
+        const long ocioso = campoDeStatus("VmRSS:");
+        QElapsedTimer tempo;
+        tempo.start();
+        monitor.executarBackupTolvarena(0, platform::backupDir(), false);
+        const qint64 ms = tempo.elapsed();
+        std::printf("wall_ms %lld idle_kb %ld peak_kb %ld\n", static_cast<long long>(ms), ocioso,
+                    campoDeStatus("VmHWM:"));
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_backup: %s\n", qPrintable(platform::mensagemDe(e)));
+        return 1;
+    }
+}

@@ -1,0 +1,589 @@
+// The dump and the backup run against the real MariaDB, FTP and SMTP servers of scripts/test.
+// Runs under the lock "mariadb_databases": the run lists every database of the test server and
+// the test creates databases named "tolvarena…". Handles 12xx are this test's own, and only it
+// sends to web/monitor/bancodados on the shared FTP server.
+#include "backup/DumpBanco.h"
+#include "log/LogSistema.h"
+#include "mail/Curl.h"
+#include "platform/Error.h"
+#include "platform/Paths.h"
+#include "support/AmbienteTarefas.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <numeric>
+#include <unistd.h>
+
+using testsupport::AmbienteTarefas;
+using testsupport::TestDatabase;
+
+namespace {
+
+const QDateTime kAgora(QDate(2018, 1, 5), QTime(9, 0, 0));
+const QString kMomento = QStringLiteral("20180105090000");
+
+// Records the pauses but lets no time pass, so that every name the run gives its files is known
+// before it starts, however many databases the server lists before the test's own.
+class RelogioParado final : public platform::Clock {
+public:
+    QDateTime now() const override { return kAgora; }
+    void sleep(int ms) override { pausas.append(ms); }
+    // Only the pauses move it: a bounded wait still ends.
+    qint64 steadyMs() const override { return std::accumulate(pausas.begin(), pausas.end(), 0LL); }
+    QList<int> pausas;
+};
+
+// The task environment with the time standing still at kAgora.
+struct Ambiente {
+    explicit Ambiente(const QString& bancoPadrao) : a(bancoPadrao, kAgora) {
+        platform::setClock(&relogio);
+    }
+    RelogioParado relogio;
+    AmbienteTarefas a; // ends first, and with it the use of the clock
+};
+
+// An ERP database with a little of everything a dump must carry: rows with accents and binary
+// bytes, a view, a trigger, a routine and an event.
+std::unique_ptr<TestDatabase> bancoErp(const QString& nome, int handle) {
+    auto banco = std::make_unique<TestDatabase>(nome);
+    banco->exec(QStringLiteral(
+                    "INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO, NOMEEMPRESA, LOGOMARCA) VALUES "
+                    "(%1, 'João Conceição', 'Açougue São José', UNHEX('00FF0A0D1A27225C'));\n"
+                    "INSERT INTO tabclientes (CODCLI, NOME) VALUES (1, 'Maria d''Ávila'), (2, "
+                    "'José \"Zé\" Souza');\n"
+                    "CREATE VIEW vw_clientes AS SELECT CODCLI, NOME FROM tabclientes;\n"
+                    "CREATE TRIGGER trg_clientes BEFORE INSERT ON tabclientes FOR EACH ROW "
+                    "SET NEW.NOME = UPPER(NEW.NOME);\n"
+                    "CREATE PROCEDURE sp_contar() SELECT COUNT(*) FROM tabclientes;\n"
+                    "CREATE EVENT ev_limpar ON SCHEDULE EVERY 1 DAY DISABLE DO "
+                    "DELETE FROM tablog WHERE 1 = 0;")
+                    .arg(handle));
+    return banco;
+}
+
+QStringList arquivosDe(const QString& pasta) {
+    return QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+QString remotoBancoDados(const AmbienteTarefas& a, const QString& nome) {
+    return a.remoto(QStringLiteral("web/monitor/bancodados/") + nome);
+}
+
+// The mariadb client of the test server, for what the program itself never does: loading a
+// dump back.
+QString carregarNoServidor(const QString& banco, const QByteArray& sql) {
+    const testsupport::MySqlServer srv = testsupport::MySqlServer::fromEnv();
+    QProcess cliente;
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    ambiente.insert(QStringLiteral("MYSQL_PWD"), srv.password);
+    cliente.setProcessEnvironment(ambiente);
+    cliente.setProcessChannelMode(QProcess::MergedChannels);
+    cliente.start(QStringLiteral("mariadb"),
+                  {QStringLiteral("--no-defaults"), QStringLiteral("--protocol=TCP"),
+                   QStringLiteral("--host=") + srv.host, QStringLiteral("--port=%1").arg(srv.port),
+                   QStringLiteral("--user=") + srv.user,
+                   QStringLiteral("--default-character-set=utf8mb4"), banco});
+    cliente.write(sql);
+    cliente.closeWriteChannel();
+    if (!cliente.waitForFinished(120000) || cliente.exitCode() != 0) {
+        return QString::fromLocal8Bit(cliente.readAll()) + cliente.errorString();
+    }
+    return {};
+}
+
+// CHECKSUM TABLE of every base table, and the routines, events and triggers by name.
+QStringList retrato(TestDatabase& banco) {
+    QStringList linhas;
+    QSqlQuery tabelas(banco.connection());
+    tabelas.exec(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                "TABLE_SCHEMA = DATABASE() AND TABLE_TYPE = 'BASE TABLE' "
+                                "ORDER BY TABLE_NAME"));
+    QStringList nomes;
+    while (tabelas.next()) {
+        nomes << tabelas.value(0).toString();
+    }
+    for (const QString& nome : nomes) {
+        QSqlQuery soma(banco.connection());
+        soma.exec(QStringLiteral("CHECKSUM TABLE `%1`").arg(nome));
+        soma.next();
+        linhas << nome + QLatin1Char('=') + soma.value(1).toString();
+    }
+    const QString objetos =
+        QStringLiteral("SELECT CONCAT('routine ', ROUTINE_NAME) FROM information_schema.ROUTINES "
+                       "WHERE ROUTINE_SCHEMA = DATABASE() UNION ALL "
+                       "SELECT CONCAT('event ', EVENT_NAME) FROM information_schema.EVENTS "
+                       "WHERE EVENT_SCHEMA = DATABASE() UNION ALL "
+                       "SELECT CONCAT('trigger ', TRIGGER_NAME) FROM information_schema.TRIGGERS "
+                       "WHERE TRIGGER_SCHEMA = DATABASE() UNION ALL "
+                       "SELECT CONCAT('view ', TABLE_NAME) FROM information_schema.VIEWS "
+                       "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1");
+    QSqlQuery outros(banco.connection());
+    outros.exec(objetos);
+    while (outros.next()) {
+        linhas << outros.value(0).toString();
+    }
+    return linhas;
+}
+
+// A dump made with the database statements, loaded into another database.
+QByteArray semOBanco(const QByteArray& dump) {
+    QByteArray sql;
+    for (const QByteArray& linha : dump.split('\n')) {
+        if (!linha.startsWith("CREATE DATABASE ") && !linha.startsWith("USE `")) {
+            sql += linha + '\n';
+        }
+    }
+    return sql;
+}
+
+} // namespace
+
+class TstBackup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() {
+        const QString faltando = testsupport::missingEnv(AmbienteTarefas::variaveis());
+        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
+        net::inicializarCurl();
+        testsupport::criarPastaRemota(testsupport::FtpServer::fromEnv().root,
+                                      QStringLiteral("web/monitor/bancodados"));
+    }
+
+    // A server with two ERP databases of handles 12 and 0 and an earlier run's dump left in the
+    // folder: one archive that restores whole, copied and sent, and the handle-0 line.
+    void backsUpEveryErpDatabaseIntoOneVerifiedArchive() {
+        const auto banco12 = bancoErp(QStringLiteral("tolvarena_bkp12"), 12);
+        const auto banco0 = bancoErp(QStringLiteral("Tolvarena_bkp0"), 0);
+        const auto outro = std::make_unique<TestDatabase>(QStringLiteral("tolvteste_bkp"), false);
+        Ambiente ambiente(banco12->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString externo = a.raiz.path(QStringLiteral("externo"));
+        QVERIFY(QDir().mkpath(externo));
+        a.monitor.gBackupExterno = externo;
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+        QFile::remove(remotoBancoDados(a, QStringLiteral("H12DB.zip")));
+        const QByteArray sobra = "-- an earlier run's dump\n";
+        testsupport::gravarArquivo(pasta + QStringLiteral("/20180104020000.sql"), sobra);
+
+        a.monitor.executarBackupTolvarena(0, pasta, true);
+
+        const QString nomeArquivo = QStringLiteral("H12P") + kMomento + QStringLiteral(".zip");
+        const QString arquivo = pasta + QLatin1Char('/') + nomeArquivo;
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeArquivo}));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")), QStringList());
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".parcial")), QStringList());
+        QCOMPARE(testsupport::defeitosSegundoUnzip(arquivo), QString());
+        const QList<testsupport::EntradaZip> entradas = testsupport::lerZip(arquivo);
+        QCOMPARE(entradas.size(), 2);
+        QCOMPARE(entradas[0].nome, kMomento + QStringLiteral(".sql"));
+        QVERIFY(entradas[0].deflate);
+        QCOMPARE(entradas[1].nome, QStringLiteral("20180104020000.sql"));
+        QCOMPARE(entradas[1].dados, sobra);
+
+        TestDatabase restauro(QStringLiteral("tolvteste_restauro12"), false);
+        const QString falha = carregarNoServidor(restauro.name(), semOBanco(entradas[0].dados));
+        QVERIFY2(falha.isEmpty(), qPrintable(falha));
+        const QStringList original = retrato(*banco12);
+        QCOMPARE(original.filter(QStringLiteral("routine ")).size(), 1);
+        QCOMPARE(retrato(restauro), original);
+
+        const QByteArray bytes = testsupport::lerArquivo(arquivo);
+        QCOMPARE(testsupport::lerArquivo(externo + QLatin1Char('/') + nomeArquivo), bytes);
+        QCOMPARE(testsupport::lerArquivo(remotoBancoDados(a, QStringLiteral("H12DB.zip"))), bytes);
+
+        QCOMPARE(a.linhasDoLog(12),
+                 QStringList({
+                     "12|Conexao|Conexao com o Banco de Dados tolvarena_bkp12(12)|Realizado|",
+                     "12|Dump|Criacao do Dump em " + pasta + "/" + kMomento + ".sql|Realizado|",
+                     "12|Dump|Inicio|Compactar Bancos|",
+                     "12|Compactar|Compactar os Bancos|Realizado|",
+                     "12|Copia Backup Externo|Copia Backup Externo||Inicio Backup Drive Externo.",
+                     "12|Copia Backup Externo|Copia Backup Externo|Realizado|",
+                     "12|FTP|Inicio|Envio de Banco de Dados para FTP|",
+                     "12|FTP|Envio do Banco de Dados para FTP|Realizado|",
+                 }));
+        QCOMPARE(a.linhasDoLog(0),
+                 QStringList({"0|Conexao|Conexao com o Banco de Dados Tolvarena_bkp0(0)|Realizado|",
+                              "0|Dump|Criacao do Dump, Banco: Tolvarena_bkp0|Erro|Handle do "
+                              "Cliente esta 0"}));
+        QCOMPARE(a.assuntos(), QStringList());
+        QVERIFY(a.raiz.read(QStringLiteral("TolvarenaMon.ini")).contains("ULTUPL=05/01/2018"));
+        QCOMPARE(a.tela.mensagens.size(), 1);
+        QCOMPARE(a.tela.mensagens[0].texto, QStringLiteral("Backup total realizado com sucesso."));
+        QCOMPARE(a.tela.mensagens[0].titulo, QStringLiteral("Concluído"));
+        QVERIFY(!a.tela.mensagens[0].pergunta);
+        // 200 ms after the rename and 1.5 s per ERP database; 500 ms per other database.
+        const QList<int> pausas = ambiente.relogio.pausas;
+        QCOMPARE(pausas.count(200), 1);
+        QCOMPARE(pausas.count(1000), 2);
+        QCOMPARE(pausas.count(500), pausas.size() - 3);
+        QVERIFY(pausas.count(500) >= 3);
+    }
+
+    // One name per client, or one per client and day; a leftover of that name in the folder
+    // (an earlier run's failed upload) is replaced by the archive just made.
+    void sendsTheArchiveUnderItsUploadName_data() {
+        QTest::addColumn<bool>("sobrescrever");
+        QTest::addColumn<QString>("nomeEnvio");
+        QTest::addColumn<bool>("sobraNaPasta");
+        QTest::newRow("overwrite on") << true << "H1201DB.zip" << false;
+        QTest::newRow("overwrite off") << false << "H1201D05012018DB.zip" << false;
+        QTest::newRow("a leftover of the upload name") << true << "H1201DB.zip" << true;
+    }
+    void sendsTheArchiveUnderItsUploadName() {
+        QFETCH(bool, sobrescrever);
+        QFETCH(QString, nomeEnvio);
+        QFETCH(bool, sobraNaPasta);
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1201"), 1201);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSobrescreverFTP = sobrescrever;
+        a.monitor.gSubir = true;
+        QFile::remove(remotoBancoDados(a, nomeEnvio));
+        if (sobraNaPasta) {
+            testsupport::gravarArquivo(pasta + QLatin1Char('/') + nomeEnvio, "an older archive");
+        }
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QString nomeArquivo = QStringLiteral("H1201P") + kMomento + QStringLiteral(".zip");
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeArquivo}));
+        QCOMPARE(testsupport::lerArquivo(remotoBancoDados(a, nomeEnvio)),
+                 testsupport::lerArquivo(pasta + QLatin1Char('/') + nomeArquivo));
+        QVERIFY(a.linhasDoLog(1201).contains(
+            QStringLiteral("1201|FTP|Envio do Banco de Dados para FTP|Realizado|")));
+        QVERIFY(a.tela.mensagens.isEmpty());
+    }
+
+    // Without the upload the archive waits under its upload name; the external copy goes its
+    // own way, whatever becomes of it.
+    void withoutUploadCopiesToTheExternalFolder_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QStringList>("linhasDaCopia");
+        const QString inicio = QStringLiteral("1202|Copia Backup Externo|Copia Backup Externo||"
+                                              "Inicio Backup Drive Externo.");
+        const QString incorreta = QStringLiteral("1202|Copia Backup Externo|Copia Backup Externo|"
+                                                 "Erro|Configuracao Backup Drive Externo pode "
+                                                 "estar incorreta.");
+        QTest::newRow("copied") << "copia"
+                                << QStringList{
+                                       inicio,
+                                       "1202|Copia Backup Externo|Copia Backup Externo|Realizado|"};
+        QTest::newRow("setting empty")
+            << "vazio"
+            << QStringList{"1202|Copia Backup Externo|Copia Backup Externo||Configuracao Backup "
+                           "Drive Externo nao esta preenchida."};
+        QTest::newRow("same folder as the local one") << "mesma" << QStringList{inicio, incorreta};
+        QTest::newRow("target present") << "presente" << QStringList{inicio, incorreta};
+        QTest::newRow("folder missing") << "faltando" << QStringList{inicio, incorreta};
+    }
+    void withoutUploadCopiesToTheExternalFolder() {
+        QFETCH(QString, caso);
+        QFETCH(QStringList, linhasDaCopia);
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1202"), 1202);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString nomeArquivo = QStringLiteral("H1202P") + kMomento + QStringLiteral(".zip");
+        QString externo = a.raiz.path(QStringLiteral("externo"));
+        QDir().mkpath(externo);
+        if (caso == QLatin1String("vazio")) {
+            externo.clear();
+        } else if (caso == QLatin1String("mesma")) {
+            externo = pasta;
+        } else if (caso == QLatin1String("presente")) {
+            testsupport::gravarArquivo(externo + QLatin1Char('/') + nomeArquivo, "already here");
+        } else if (caso == QLatin1String("faltando")) {
+            externo = a.raiz.path(QStringLiteral("sem/unidade"));
+        }
+        a.monitor.gBackupExterno = externo;
+        a.monitor.gSobrescreverFTP = false;
+        a.monitor.gSubir = false;
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QString nomeEnvio = QStringLiteral("H1202D05012018DB.zip");
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeEnvio}));
+        QCOMPARE(testsupport::lerZip(pasta + QLatin1Char('/') + nomeEnvio).size(), 1);
+        QCOMPARE(a.linhasDoLog(1202).mid(4), linhasDaCopia);
+        if (caso == QLatin1String("copia")) {
+            QCOMPARE(testsupport::lerArquivo(externo + QLatin1Char('/') + nomeArquivo),
+                     testsupport::lerArquivo(pasta + QLatin1Char('/') + nomeEnvio));
+        } else if (caso == QLatin1String("presente")) {
+            QCOMPARE(testsupport::lerArquivo(externo + QLatin1Char('/') + nomeArquivo),
+                     QByteArray("already here"));
+        }
+        if (!externo.isEmpty() && QFileInfo::exists(externo)) {
+            QCOMPARE(arquivosDe(externo).filter(QStringLiteral(".parcial")), QStringList());
+        }
+        QVERIFY(!QFile::exists(platform::monitorSettingsPath()));
+        QCOMPARE(a.assuntos(), QStringList());
+    }
+
+    // A refused login: its line and the alert naming the file being sent, which stays in the
+    // folder under its upload name for a later run.
+    void aRefusedLoginKeepsTheArchiveUnderItsUploadName() {
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1203"), 1203);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.instalacao.ftpSenha = QStringLiteral("not-the-password");
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({"H1203DB.zip"}));
+        const QStringList linhas = a.linhasDoLog(1203);
+        QCOMPARE(linhas.at(linhas.size() - 2),
+                 QStringLiteral("1203|FTP|Inicio|Envio de Banco de Dados para FTP|"));
+        QVERIFY2(linhas.last().startsWith(
+                     QStringLiteral("1203|FTP|Envio do Banco de Dados para FTP|Erro|")) &&
+                     linhas.last().contains(QStringLiteral("530")),
+                 qPrintable(linhas.last()));
+        QCOMPARE(a.assuntos(), QStringList({"CLIENTE: 1203 ALERTA: erro ao enviar Banco de Dados "
+                                            "para FTP"}));
+        QCOMPARE(a.corpos(),
+                 QStringList({"CLIENTE: 1203 ALERTA: Erro ao tentar enviar Banco de Dados (" +
+                              pasta + "/H1203DB.zip) para o FTP"}));
+        QVERIFY(!QFile::exists(platform::monitorSettingsPath()));
+    }
+
+    // A failed dump is no backup: its "Erro" line with the tool's reason and the alert, nothing
+    // of it packed or sent, and the next database is still backed up.
+    void aFailedDumpSendsNothingAndTheRunGoesOn_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::addColumn<bool>("segundoFeito");
+        QTest::newRow("a view over a dropped table") << "visao"
+                                                     << "references invalid table(s)" << true;
+        QTest::newRow("no dump tool") << "ferramenta"
+                                      << "nao encontrada" << false;
+    }
+    void aFailedDumpSendsNothingAndTheRunGoesOn() {
+        QFETCH(QString, caso);
+        QFETCH(QString, motivo);
+        QFETCH(bool, segundoFeito);
+        const auto falho = bancoErp(QStringLiteral("tolvarena_bkp1205"), 1205);
+        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1206"), 1206);
+        Ambiente ambiente(falho->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+        QFile::remove(remotoBancoDados(a, QStringLiteral("H1205DB.zip")));
+        QFile::remove(remotoBancoDados(a, QStringLiteral("H1206DB.zip")));
+        const QByteArray path = qgetenv("PATH");
+        QTemporaryDir semFerramentas;
+        if (caso == QLatin1String("visao")) {
+            falho->exec(QStringLiteral("CREATE TABLE tabtemp (A INT);\n"
+                                       "CREATE VIEW vw_temp AS SELECT A FROM tabtemp;\n"
+                                       "DROP TABLE tabtemp;"));
+        } else {
+            a.monitor.gCaminhoData = semFerramentas.filePath(QStringLiteral("data"));
+            qputenv("PATH", semFerramentas.path().toLocal8Bit());
+        }
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+        qputenv("PATH", path);
+
+        const QString dump = pasta + QLatin1Char('/') + kMomento + QStringLiteral(".sql");
+        const QStringList linhas = a.linhasDoLog(1205);
+        QCOMPARE(linhas.size(), 2);
+        QVERIFY2(linhas[1].startsWith(QStringLiteral("1205|Dump|Criacao do Dump em ") + dump +
+                                      QStringLiteral("|Erro|")) &&
+                     linhas[1].contains(motivo),
+                 qPrintable(linhas[1]));
+        QVERIFY(!QFile::exists(remotoBancoDados(a, QStringLiteral("H1205DB.zip"))));
+        QStringList assuntos = a.assuntos();
+        QVERIFY(assuntos.contains(
+            QStringLiteral("CLIENTE: 1205 ALERTA: erro ao criar o arquivo Dump")));
+        QVERIFY(a.corpos().contains(
+            QStringLiteral("CLIENTE: 1205 ALERTA: Erro ao tentar criar o arquivo Dump") + dump));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral("H1205")), QStringList());
+
+        QCOMPARE(QFile::exists(remotoBancoDados(a, QStringLiteral("H1206DB.zip"))), segundoFeito);
+        QCOMPARE(a.linhasDoLog(1206).contains(
+                     QStringLiteral("1206|FTP|Envio do Banco de Dados para FTP|Realizado|")),
+                 segundoFeito);
+        QCOMPARE(assuntos.size(), segundoFeito ? 1 : 2);
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")), QStringList());
+    }
+
+    // A database whose log cannot be written is not backed up, but the next one is, and the run
+    // says so at its end rather than claiming success.
+    void aLogThatCannotBeWrittenStopsNoOtherBackup() {
+        const auto semLog = bancoErp(QStringLiteral("tolvarena_bkp1208"), 1208);
+        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1209"), 1209);
+        Ambiente ambiente(semLog->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+        QFile::remove(remotoBancoDados(a, QStringLiteral("H1209DB.zip")));
+        QVERIFY(QDir().mkpath(logsistema::nomeArquivo(1208, kAgora.date())));
+
+        QVERIFY_THROWS_EXCEPTION(platform::Error,
+                                 a.monitor.executarBackupTolvarena(0, pasta, true));
+
+        QVERIFY(QFile::exists(remotoBancoDados(a, QStringLiteral("H1209DB.zip"))));
+        QVERIFY(a.linhasDoLog(1209).contains(
+            QStringLiteral("1209|FTP|Envio do Banco de Dados para FTP|Realizado|")));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral("H1208")), QStringList());
+        QVERIFY(a.tela.mensagens.isEmpty());
+    }
+
+    // An archive that cannot be completed is the compression's "Erro"; nothing is copied or
+    // sent, and the dump stays in the folder for the next run to pack.
+    void aFailedArchiveKeepsTheDump() {
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1207"), 1207);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSubir = true;
+        // The archive's name is taken by a folder.
+        QVERIFY(
+            QDir().mkpath(pasta + QStringLiteral("/H1207P") + kMomento + QStringLiteral(".zip")));
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QStringList linhas = a.linhasDoLog(1207);
+        QCOMPARE(linhas.size(), 4);
+        QCOMPARE(linhas[2], QStringLiteral("1207|Dump|Inicio|Compactar Bancos|"));
+        QVERIFY2(linhas[3].startsWith(QStringLiteral("1207|Compactar|Compactar os Bancos|Erro|")),
+                 qPrintable(linhas[3]));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")),
+                 QStringList({kMomento + QStringLiteral(".sql")}));
+        QVERIFY(
+            testsupport::lerArquivo(pasta + QLatin1Char('/') + kMomento + QStringLiteral(".sql"))
+                .contains("-- Dump completed"));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList());
+        QCOMPARE(a.assuntos(), QStringList());
+    }
+
+    // While the dump runs, neither its command line nor its environment holds the password,
+    // which waits in a file only we can read, gone afterwards; the window keeps repainting.
+    void thePasswordReachesTheToolOnlyThroughAPrivateFile() {
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1208"), 1208);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        QTemporaryDir servidor;
+        QTemporaryDir registro;
+        const QString real = QStandardPaths::findExecutable(QStringLiteral("mariadb-dump"));
+        QVERIFY(!real.isEmpty());
+        // The server's own bin folder beside its data folder, holding a tool that notes what it
+        // was given before it becomes the real one (exec keeps arguments and environment).
+        testsupport::gravarArquivo(
+            servidor.filePath(QStringLiteral("bin/mariadb-dump")),
+            QStringLiteral("#!/bin/sh\n"
+                           "cat /proc/$$/cmdline > '%1/cmdline'\n"
+                           "cat /proc/$$/environ > '%1/environ'\n"
+                           "for a in \"$@\"; do case $a in --defaults-file=*)\n"
+                           "  f=${a#--defaults-file=}\n"
+                           "  echo \"$f\" > '%1/arquivo'\n"
+                           "  stat -c '%a %u' \"$f\" > '%1/modo'\n"
+                           "  stat -c '%a %u' \"$(dirname \"$f\")\" > '%1/modoDaPasta';;\n"
+                           "esac; done\n"
+                           "sleep 0.5\n"
+                           "exec '%2' \"$@\"\n")
+                .arg(registro.path(), real)
+                .toUtf8());
+        QFile(servidor.filePath(QStringLiteral("bin/mariadb-dump")))
+            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                            QFileDevice::ExeOwner);
+        a.monitor.gCaminhoData = servidor.filePath(QStringLiteral("data"));
+        a.monitor.gSubir = false;
+        const QByteArray senha = testsupport::MySqlServer::fromEnv().password.toUtf8();
+        QVERIFY(qgetenv("TOLV_TEST_MYSQL_PASSWORD") == senha); // ours holds it: it must not pass
+
+        a.monitor.executarBackupTolvarena(0, a.raiz.path(QStringLiteral("backup")), false);
+
+        const QStringList linhas = a.linhasDoLog(1208);
+        QVERIFY2(linhas.size() > 1 && linhas[1].endsWith(QStringLiteral("|Realizado|")),
+                 qPrintable(linhas.join('\n')));
+        const QByteArray linhaDeComando = testsupport::lerArquivo(registro.filePath("cmdline"));
+        QVERIFY(linhaDeComando.contains(banco->name().toUtf8()));
+        QVERIFY(!linhaDeComando.contains(senha));
+        const QByteArray ambienteDaFerramenta =
+            testsupport::lerArquivo(registro.filePath("environ"));
+        QVERIFY(!ambienteDaFerramenta.isEmpty());
+        QVERIFY(!ambienteDaFerramenta.contains(senha));
+        const QString uid = QString::number(getuid());
+        QCOMPARE(QString::fromUtf8(testsupport::lerArquivo(registro.filePath("modo"))).trimmed(),
+                 QStringLiteral("600 ") + uid);
+        QCOMPARE(
+            QString::fromUtf8(testsupport::lerArquivo(registro.filePath("modoDaPasta"))).trimmed(),
+            QStringLiteral("700 ") + uid);
+        const QString arquivo =
+            QString::fromUtf8(testsupport::lerArquivo(registro.filePath("arquivo"))).trimmed();
+        QVERIFY(!QFileInfo::exists(arquivo));
+        QVERIFY(!QFileInfo::exists(QFileInfo(arquivo).path()));
+        QVERIFY(
+            !testsupport::lerArquivo(logsistema::nomeArquivo(1208, kAgora.date())).contains(senha));
+        QVERIFY(a.tela.repinturas >= 2);
+    }
+
+    // The tool reads the password exactly as set, whatever characters it holds.
+    void theOptionFileQuotesThePassword_data() {
+        QTest::addColumn<QString>("senha");
+        QTest::newRow("letters and digits") << "s3nh4";
+        QTest::newRow("comment and separator characters") << "a#b;c=d[e]";
+        QTest::newRow("quotes and backslashes") << "a\"b'c\\d\\\\e\\";
+        QTest::newRow("blanks at both ends") << "  dentro  ";
+        QTest::newRow("accented letters") << "Conceição";
+    }
+    void theOptionFileQuotesThePassword() {
+        QFETCH(QString, senha);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("cliente.cnf"));
+        testsupport::gravarArquivo(arquivo, dump::arquivoDeOpcoes(senha));
+        QProcess leitor;
+        leitor.start(QStringLiteral("my_print_defaults"),
+                     {QStringLiteral("--defaults-file=") + arquivo, QStringLiteral("client")});
+        QVERIFY(leitor.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(leitor.readAllStandardOutput()),
+                 QStringLiteral("--user=root\n--password=") + senha + QLatin1Char('\n'));
+    }
+
+    // The dump alone, over TCP and through the server's socket, with or without the statements
+    // that create and select the database.
+    void dumpsOverTcpOrTheSocket_data() {
+        QTest::addColumn<QString>("servidor");
+        QTest::addColumn<bool>("incluirDatabase");
+        QTest::newRow("TCP, with the database statements") << "127.0.0.1" << true;
+        QTest::newRow("socket, tables only") << "LocalHost" << false;
+    }
+    void dumpsOverTcpOrTheSocket() {
+        QFETCH(QString, servidor);
+        QFETCH(bool, incluirDatabase);
+        const auto banco = bancoErp(QStringLiteral("tolvteste_dump1209"), 1209);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        a.raiz.write(
+            QStringLiteral("Config.ini"),
+            QStringLiteral("[CONEXAO]\r\nCaminho dos dados=%1\r\n").arg(servidor).toUtf8());
+        a.monitor.instalacao.bancoSocket = testsupport::MySqlServer::fromEnv().socket;
+        QVERIFY(a.monitor.conectarBancoDados(banco->name()));
+        const QString arquivo = a.raiz.path(QStringLiteral("backup/d.sql"));
+
+        QVERIFY(a.monitor.gerarDumpBanco(arquivo, incluirDatabase, {}));
+
+        const QByteArray sql = testsupport::lerArquivo(arquivo);
+        QCOMPARE(sql.contains("CREATE DATABASE "), incluirDatabase);
+        QVERIFY(sql.contains("CREATE TABLE `tabdollar`"));
+        QVERIFY(sql.trimmed().split('\n').last().startsWith("-- Dump completed"));
+        QCOMPARE(a.linhasDoLog(1209).last(), QStringLiteral("1209|Dump|Criacao do Dump em ") +
+                                                 arquivo + QStringLiteral("|Realizado|"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstBackup)
+#include "tst_backup.moc"
