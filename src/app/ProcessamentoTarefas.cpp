@@ -10,41 +10,21 @@ namespace tarefas {
 
 namespace {
 
-// What the log and the status bar say for a step whose task this version does not carry yet:
-// a step that said nothing could pass for a backup that ran.
-const QString kIndisponivelNoLog = QStringLiteral("Tarefa nao disponivel nesta versao do monitor");
-
-void tarefaIndisponivel(TdmMonitor& m, Acompanhamento& a, int posicao, const QString& naTela,
-                        const QString& acao, const QString& descricao) {
-    a.exibirStatus(posicao, naTela + QStringLiteral(" não está disponível nesta versão."));
-    m.logSistemaMonitor(m.gHandle, acao, descricao, QStringLiteral("Erro"), kIndisponivelNoLog);
-}
-
-// The backup run; false when it did not run, so that ULTBKP does not claim one.
-bool executarBackup(TdmMonitor& m, Acompanhamento& a) {
-    tarefaIndisponivel(m, a, 5, QStringLiteral("O Backup do Banco de Dados"),
-                       QStringLiteral("Backup"), QStringLiteral("Backup do Banco de Dados"));
-    return false;
-}
-
 void passos(TdmMonitor& m, const Chaves& ligada, Acompanhamento& a) {
     m.gSubir = true;
     a.exibirStatus(0, QStringLiteral("Inicializando Processamento das Tarefas..."));
 
     if (ligada(Tarefa::BancoDeDados)) {
         a.exibirStatus(5, QStringLiteral("Fazendo Backup Local do Banco de Dados..."));
-        bool carimbar = true;
         if (m.gBackupDestino.isEmpty()) {
             m.logSistemaMonitor(m.gHandle, QStringLiteral("Dump"),
                                 QStringLiteral("Criacao do Dump"), QStringLiteral("Erro"),
                                 QStringLiteral("Erro ao tentar criar o Dump do Banco de Dados, "
                                                "Pasta Backup Local nao esta preenchida."));
         } else {
-            carimbar = executarBackup(m, a);
+            m.executarBackupTolvarena(0, m.gBackupDestino, false);
         }
-        if (carimbar) {
-            m.atualizaDataUltimoProcessamento(cUltimoBackup);
-        }
+        m.atualizaDataUltimoProcessamento(cUltimoBackup);
         a.exibirStatus(20, QStringLiteral("Finalizando Envio do Banco de Dados..."));
     } else {
         a.exibirStatus(20, {});

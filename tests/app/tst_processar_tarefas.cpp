@@ -140,8 +140,9 @@ private Q_SLOTS:
 
         const QString envioDoBanco = QStringLiteral("Finalizando Envio do Banco de Dados...");
         const QString fazendoBackup = QStringLiteral("5 Fazendo Backup Local do Banco de Dados...");
-        const QString indisponivel =
-            QStringLiteral("Erro|Tarefa nao disponivel nesta versao do monitor");
+        const QString semModulo = QStringLiteral(
+            "0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco de dados do ERP "
+            "nao foi ligado ao monitor");
         QTest::newRow("all boxes off: the text stays until step 8, only ULTENV")
             << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
             << mesmoTexto({0, 20, 40, 60, 80}, kInicio) + encerramento() << QStringList()
@@ -155,14 +156,12 @@ private Q_SLOTS:
                            "Dados, Pasta Backup Local nao esta preenchida."}
             << QStringList{"ULTBKP", "ULTENV"} << true;
 
-        QTest::newRow("Banco de Dados with a folder: the missing backup says so, no ULTBKP")
+        // The backup cannot list the databases without its ERP module: the batch ends there.
+        QTest::newRow("Banco de Dados with a folder: the backup runs")
             << QByteArray("SOBEBD=1\r\nSOBEEU=0\r\nSOBEVG=0\r\nSOBELS=0\r\n") << false
             << mesmoTexto({0}, kInicio) +
-                   QStringList{fazendoBackup,
-                               "5 O Backup do Banco de Dados não está disponível nesta versão."} +
-                   mesmoTexto({20, 40, 60, 80}, envioDoBanco) + encerramento()
-            << QStringList{"0|Backup|Backup do Banco de Dados|" + indisponivel}
-            << QStringList{"ULTENV"} << true;
+                   mesmoTexto({5, 0}, QStringLiteral("Fazendo Backup Local do Banco de Dados..."))
+            << QStringList{semModulo} << QStringList() << false;
 
         QTest::newRow("Visao Geral with ENVVIS off: no pause, status(60, '')")
             << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=0\r\nENVVIS=0\r\n") << false
@@ -175,9 +174,7 @@ private Q_SLOTS:
             << QByteArray("SOBEBD=0\r\nSOBEEU=0\r\nSOBEVG=1\r\nSOBELS=1\r\nENVVIS=1\r\n") << false
             << mesmoTexto({0, 20, 40}, kInicio) + QStringList{"espera 1 s"} +
                    mesmoTexto({60, 0}, gerandoVisao)
-            << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
-                           "de dados do ERP nao foi ligado ao monitor"}
-            << QStringList() << false;
+            << QStringList{semModulo} << QStringList() << false;
 
         // Without its ERP module the statistics cannot list the databases: the error leaves
         // the task.
@@ -186,9 +183,7 @@ private Q_SLOTS:
             << mesmoTexto({0, 20}, kInicio) +
                    mesmoTexto({40, 0},
                               QStringLiteral("Gerando e Enviando Estatísticas à Tolvarena..."))
-            << QStringList{"0|Tarefas|Processar Tarefas pelo Aplicativo|Erro|O modulo de banco "
-                           "de dados do ERP nao foi ligado ao monitor"}
-            << QStringList() << false;
+            << QStringList{semModulo} << QStringList() << false;
     }
     void theRunFollowsTheBoxes() {
         QFETCH(QByteArray, geral);
@@ -332,8 +327,8 @@ private Q_SLOTS:
                        .arg(handle));
         testsupport::AmbienteTarefas a(banco.name(), QDateTime(QDate(2018, 1, 5), QTime(9, 30, 0)));
         for (const char* pasta :
-             {"web/monitor/estatisticauso", "web/monitor/tabdollar", "web/monitor/logsistema",
-              "web/monitor/mobilegerencial/xmlimportacao",
+             {"web/monitor/bancodados", "web/monitor/estatisticauso", "web/monitor/tabdollar",
+              "web/monitor/logsistema", "web/monitor/mobilegerencial/xmlimportacao",
               "web/monitor/mobilegerencial/xmldisponiveis"}) {
             testsupport::criarPastaRemota(a.ftp.root, QString::fromLatin1(pasta));
         }
@@ -350,6 +345,8 @@ private Q_SLOTS:
         janela.btnProcessarClick();
 
         const QString h = QString::number(handle);
+        QVERIFY(QFile::exists(
+            a.remoto(QStringLiteral("web/monitor/bancodados/H") + h + "D05012018DB.zip")));
         QVERIFY(QFile::exists(
             a.remoto(QStringLiteral("web/monitor/estatisticauso/H") + h + "D05012018XML.zip")));
         QVERIFY(QFile::exists(
@@ -373,13 +370,12 @@ private Q_SLOTS:
                  qPrintable(ler("ULTENV")));
         QVERIFY2(ler("ULTEST").startsWith(QStringLiteral("05/01/2018 09:3")),
                  qPrintable(ler("ULTEST")));
-        QVERIFY(ler("ULTBKP").isEmpty());
+        for (const char* chave : {"ULTBKP", "ULTUPL"}) {
+            QVERIFY2(ler(chave).startsWith(QStringLiteral("05/01/2018 09:3")), chave);
+        }
         QCOMPARE(janela.lblDataEnvioTotal->text(), ler("ULTENV"));
 
-        // Every handle's: the backup's step runs before a task has read this database's handle.
         const QStringList linhas = testsupport::logLines();
-        QVERIFY2(!linhas.filter(QStringLiteral("|Backup|Backup do Banco de Dados|Erro|")).isEmpty(),
-                 qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(!linhas.join(QLatin1Char('\n')).contains(QStringLiteral("|Tarefas|")),
                  qPrintable(linhas.join(QLatin1Char('\n'))));
         QVERIFY2(a.assuntos().isEmpty(), qPrintable(a.assuntos().join(QLatin1Char('\n'))));
