@@ -1,7 +1,7 @@
 // The companion service as installed on a client's machine: the real TolvarenaSVC under the
-// test runsvdir, installed for a root folder of its own, runs the task batch at its scheduled
-// time against the test MariaDB and FTP servers. It lists every database of the test server:
-// it runs under the lock "mariadb_databases". Handles 75xx are this test's own.
+// test runsvdir, installed for a root folder of its own, backs up the ERP databases at its
+// scheduled time against the test MariaDB and FTP servers. It lists every database of the test
+// server: it runs under the lock "mariadb_databases". Handles 75xx are this test's own.
 #include "mail/Curl.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
@@ -51,15 +51,15 @@ private Q_SLOTS:
                        .arg(handle));
         // The service keeps the real time; this process's test clock is not the service's.
         testsupport::AmbienteTarefas a(banco.name(), QDateTime::currentDateTime());
-        testsupport::criarPastaRemota(a.ftp.root, QStringLiteral("web/monitor/estatisticauso"));
+        testsupport::criarPastaRemota(a.ftp.root, QStringLiteral("web/monitor/bancodados"));
         const QString raiz = a.raiz.path();
         const QString ini = platform::monitorSettingsPath();
         const auto gravar = [&ini](const char* secao, const char* chave, const QString& valor) {
             platform::ini::writeValue(ini, QString::fromLatin1(secao), QString::fromLatin1(chave),
                                       valor);
         };
-        gravar("GERAL", "SOBEBD", QStringLiteral("0"));
-        gravar("GERAL", "SOBEEU", QStringLiteral("1"));
+        gravar("GERAL", "SOBEBD", QStringLiteral("1"));
+        gravar("GERAL", "SOBEEU", QStringLiteral("0"));
         gravar("GERAL", "SOBEVG", QStringLiteral("0"));
         gravar("GERAL", "SOBELS", QStringLiteral("0"));
         gravar("EMAIL", "HOST", a.smtp.host);
@@ -88,13 +88,14 @@ private Q_SLOTS:
 
         // A time a few seconds ahead, saved as the settings dialog saves it.
         const QDateTime hora = QDateTime::currentDateTime().addSecs(3);
+        const QString h = QString::number(handle);
+        const QString remoto =
+            a.remoto(QStringLiteral("web/monitor/bancodados/H") + h + QStringLiteral("D") +
+                     hora.date().toString("ddMMyyyy") + QStringLiteral("DB.zip"));
+        QFile::remove(remoto); // an earlier run's, on servers kept between runs
         gravar("GERAL", "BKPM", platform::timeText(hora.time()));
         gravar("GERAL", "BKPT", platform::timeText(hora.time()));
 
-        const QString h = QString::number(handle);
-        const QString remoto =
-            a.remoto(QStringLiteral("web/monitor/estatisticauso/H") + h + QStringLiteral("D") +
-                     hora.date().toString("ddMMyyyy") + QStringLiteral("XML.zip"));
         QVERIFY2(testsupport::waitFor([&] { return QFile::exists(remoto); }, 120000),
                  qPrintable(testsupport::logLines().join(QLatin1Char('\n'))));
         QVERIFY(testsupport::waitFor(
@@ -114,6 +115,12 @@ private Q_SLOTS:
                  qPrintable(log));
         QCOMPARE(log.count(QStringLiteral("|Servico|Processamento Agendado das Tarefas|Inicio|")),
                  1);
+        // The whole archive arrived (the upload had ended before the run's last line) and holds
+        // this installation's dump.
+        const QList<testsupport::EntradaZip> arquivo = testsupport::lerZip(remoto);
+        QCOMPARE(arquivo.size(), 1);
+        QVERIFY2(arquivo[0].nome.endsWith(QStringLiteral(".sql")), qPrintable(arquivo[0].nome));
+        QVERIFY(arquivo[0].dados.contains("7501"));
 
         QCOMPARE(executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")}, raiz), 0);
     }

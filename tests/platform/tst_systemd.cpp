@@ -7,6 +7,32 @@
 #include <QUuid>
 #include <QtTest>
 
+namespace {
+
+// What systemd's offline linter says of a unit file written into `pasta`; empty when it accepts
+// it.
+QByteArray objecoesDoSystemd(const QString& pasta, const QByteArray& conteudo) {
+    const QString analisador = QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
+    if (analisador.isEmpty()) {
+        return "systemd-analyze (package systemd) is needed";
+    }
+    const QString unidade = pasta + QStringLiteral("/MonTolvarenaSVC.service");
+    QFile arquivo(unidade);
+    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(conteudo) != conteudo.size()) {
+        return "cannot write " + unidade.toUtf8();
+    }
+    arquivo.close();
+    QProcess verificar;
+    verificar.setProcessChannelMode(QProcess::MergedChannels);
+    verificar.start(analisador, {QStringLiteral("verify"), unidade});
+    if (!verificar.waitForFinished(60000)) {
+        return "systemd-analyze did not end";
+    }
+    return verificar.exitCode() == 0 ? QByteArray() : verificar.readAll() + " ";
+}
+
+} // namespace
+
 // systemd does not run on the test machines: its output is read from recorded `systemctl show
 // -p LoadState,ActiveState,SubState NAME` outputs (systemd 252), and the unit file is checked
 // with systemd's own offline linter.
@@ -74,25 +100,14 @@ private Q_SLOTS:
     void unitFileNamesTheProgramLiterally() {
         QFETCH(QString, pasta);
         QFETCH(QStringList, argumentos);
-        const QString analisador =
-            QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
-        QVERIFY2(!analisador.isEmpty(), "systemd-analyze (package systemd) is needed");
         QTemporaryDir raiz;
         QVERIFY(QDir(raiz.path()).mkpath(pasta));
         const QString programa = raiz.filePath(pasta + QStringLiteral("/TolvarenaSVC"));
         QVERIFY(QFile::link(QStringLiteral("/bin/true"), programa));
-        const QString unidade = raiz.filePath(QStringLiteral("MonTolvarenaSVC.service"));
-        QFile arquivo(unidade);
-        QVERIFY(arquivo.open(QIODevice::WriteOnly));
-        arquivo.write(
+        const QByteArray objecoes = objecoesDoSystemd(
+            raiz.path(),
             platform::systemdUnitFile(QStringLiteral("MonTolvarenaSVC"), programa, argumentos));
-        arquivo.close();
-
-        QProcess verificar;
-        verificar.setProcessChannelMode(QProcess::MergedChannels);
-        verificar.start(analisador, {QStringLiteral("verify"), unidade});
-        QVERIFY(verificar.waitForFinished(60000));
-        QVERIFY2(verificar.exitCode() == 0, verificar.readAll().constData());
+        QVERIFY2(objecoes.isEmpty(), objecoes.constData());
     }
 
     // Environment= takes C escapes and expands specifiers inside quotes: each value is written
@@ -114,9 +129,6 @@ private Q_SLOTS:
     void unitFileCarriesTheEnvironment() {
         QFETCH(QString, valor);
         QFETCH(QString, linha);
-        const QString analisador =
-            QStandardPaths::findExecutable(QStringLiteral("systemd-analyze"));
-        QVERIFY2(!analisador.isEmpty(), "systemd-analyze (package systemd) is needed");
         QTemporaryDir raiz;
         const QString programa = raiz.filePath(QStringLiteral("TolvarenaSVC"));
         QVERIFY(QFile::link(QStringLiteral("/bin/true"), programa));
@@ -128,16 +140,8 @@ private Q_SLOTS:
         QVERIFY2(linhas.contains(linha), conteudo.constData());
         QVERIFY(linhas.contains(QStringLiteral("Environment=\"TZ=UTC\"")));
 
-        const QString unidade = raiz.filePath(QStringLiteral("MonTolvarenaSVC.service"));
-        QFile arquivo(unidade);
-        QVERIFY(arquivo.open(QIODevice::WriteOnly));
-        arquivo.write(conteudo);
-        arquivo.close();
-        QProcess verificar;
-        verificar.setProcessChannelMode(QProcess::MergedChannels);
-        verificar.start(analisador, {QStringLiteral("verify"), unidade});
-        QVERIFY(verificar.waitForFinished(60000));
-        QVERIFY2(verificar.exitCode() == 0, verificar.readAll().constData());
+        const QByteArray objecoes = objecoesDoSystemd(raiz.path(), conteudo);
+        QVERIFY2(objecoes.isEmpty(), objecoes.constData());
     }
 
     void variableNameThatIsNoNameIsAnError() {
