@@ -38,3 +38,20 @@ struct FimDoProcesso {
 Result<FimDoProcesso> executarProcesso(const Processo& processo);
 
 } // namespace platform
+
+namespace platform {
+
+// The folders a program run as root is looked for in when its usual place is not safe.
+inline constexpr char kPathSeguro[] = "/usr/sbin:/usr/bin:/sbin:/bin";
+
+// `caminho` resolved to its real path when that file and every folder above it belong to root
+// (or to this process's own user, who could run anything anyway) and no one else may write
+// them; otherwise the reason, naming the part that fails. Whoever can write such a file or
+// folder could otherwise swap the program that root is about to run. Run the returned path,
+// not the given one: a link checked here could be changed afterwards.
+Result<QString> programaConfiavel(const QString& caminho);
+
+// `nome` found in kPathSeguro and trusted (programaConfiavel); the reason when none is.
+Result<QString> programaNoPathSeguro(const QString& nome);
+
+} // namespace platform
