@@ -12,7 +12,7 @@ namespace {
 unsigned modoDe(const QString& caminho) {
     struct stat info {};
     return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? (info.st_mode & 07777)
-                                                                        : 0xffffffffu;
+                                                                       : 0xffffffffu;
 }
 
 QByteArray conteudo(const QString& caminho) {
@@ -77,7 +77,8 @@ private Q_SLOTS:
         QCOMPARE(modoDe(m_pasta->filePath("a.sql")), 0600u);
 
         QFile temporario;
-        const auto caminho = platform::criarTemporario(temporario, m_pasta->path(), ".tmp-", ".zip");
+        const auto caminho =
+            platform::criarTemporario(temporario, m_pasta->path(), ".tmp-", ".zip");
         QVERIFY2(caminho, qPrintable(caminho.ok() ? QString() : caminho.error()));
         QCOMPARE(modoDe(*caminho), 0600u);
         QVERIFY(QFileInfo(*caminho).fileName().startsWith(".tmp-"));
@@ -178,7 +179,7 @@ private Q_SLOTS:
         QVERIFY2(pasta, qPrintable(pasta.ok() ? QString() : pasta.error()));
         QCOMPARE(modoDe(*pasta), 0700u);
         const QString base = QFileInfo(*pasta).path();
-        QVERIFY(QDir().mkdir(base + "/1-1"));        // pid 1 did not start at tick 1
+        QVERIFY(QDir().mkdir(base + "/1-1"));         // pid 1 did not start at tick 1
         QVERIFY(QDir().mkdir(base + "/999999999-5")); // no such process
         platform::removerPastaExecucao();
         QVERIFY(!QFileInfo::exists(*pasta));
