@@ -405,8 +405,9 @@ private Q_SLOTS:
         QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), nomes);
         const QByteArray dump0 = testsupport::lerZip(pasta + QLatin1Char('/') + nomes[0])[0].dados;
         const QByteArray dump1 = testsupport::lerZip(pasta + QLatin1Char('/') + nomes[1])[0].dados;
-        QVERIFY(dump0.contains("tolvarena_bkp1212a") && !dump0.contains("only in the second"));
-        QVERIFY(dump1.contains("tolvarena_bkp1212b") && dump1.contains("only in the second"));
+        // The trigger of the test's databases writes names in capitals.
+        QVERIFY(dump0.contains("tolvarena_bkp1212a") && !dump0.contains("ONLY IN THE SECOND"));
+        QVERIFY(dump1.contains("tolvarena_bkp1212b") && dump1.contains("ONLY IN THE SECOND"));
         QCOMPARE(a.linhasDoLog(1212)
                      .filter(QStringLiteral("1212|FTP|Envio do Banco de Dados para FTP|Realizado|"))
                      .size(),
@@ -530,38 +531,10 @@ private Q_SLOTS:
         QVERIFY(a.tela.mensagens.isEmpty());
     }
 
-    // An archive that cannot be completed is the compression's "Erro"; nothing is copied or
-    // sent, and the dump stays in the folder for the next run to pack.
-    void aFailedArchiveKeepsTheDump() {
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1207"), 1207);
-        Ambiente ambiente(banco->name());
-        AmbienteTarefas& a = ambiente.a;
-        const QString pasta = a.raiz.path(QStringLiteral("backup"));
-        a.monitor.gSubir = true;
-        // The archive's name is taken by a folder.
-        QVERIFY(
-            QDir().mkpath(pasta + QStringLiteral("/H1207P") + kMomento + QStringLiteral(".zip")));
-
-        a.monitor.executarBackupTolvarena(0, pasta, false);
-
-        const QStringList linhas = a.linhasDoLog(1207);
-        QCOMPARE(linhas.size(), 4);
-        QCOMPARE(linhas[2], QStringLiteral("1207|Dump|Inicio|Compactar Bancos|"));
-        QVERIFY2(linhas[3].startsWith(QStringLiteral("1207|Compactar|Compactar os Bancos|Erro|")),
-                 qPrintable(linhas[3]));
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")),
-                 QStringList({kMomento + QStringLiteral(".sql")}));
-        QVERIFY(
-            testsupport::lerArquivo(pasta + QLatin1Char('/') + kMomento + QStringLiteral(".sql"))
-                .contains("-- Dump completed"));
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList());
-        QCOMPARE(a.assuntos(), QStringList());
-    }
-
-    // An archive damaged on the disk between its writing and its read-back (one byte changed, as
-    // a failing disk would) fails its check: the compression's "Erro" line, and nothing is
-    // deleted, copied or sent: the dump stays for the next run, and so do the handle's old
-    // archives, however old.
+    // An archive that cannot be completed, here one damaged on the disk between its writing and
+    // its read-back (one byte changed, as a failing disk would), fails its check: the
+    // compression's "Erro" line, and nothing is deleted, copied or sent: the dump stays for the
+    // next run to pack, and so do the handle's old archives, however old.
     void aDamagedArchiveFailsItsCheckAndDeletesNothing() {
         const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1214"), 1214);
         Ambiente ambiente(banco->name());
@@ -606,10 +579,12 @@ private Q_SLOTS:
                 .contains("-- Dump completed"));
         QCOMPARE(arquivosDe(externo), QStringList());
         QVERIFY(!QFile::exists(remotoBancoDados(a, QStringLiteral("H1214DB.zip"))));
+        QCOMPARE(a.assuntos(), QStringList());
     }
 
     // A link another user planted at a name the backup can foresee is neither followed nor
-    // replaced: the run goes on under another name, or that step fails with its line.
+    // replaced: the run goes on under another name, or that step fails with its line. So is a
+    // folder at the archive's name.
     void aLinkAtAForeseeableNameIsNeverFollowed_data() {
         QTest::addColumn<QString>("onde");
         QTest::addColumn<QString>("nomeArquivo");
@@ -618,6 +593,8 @@ private Q_SLOTS:
             QStringLiteral("1215|FTP|Envio do Banco de Dados para FTP|Realizado|");
         QTest::newRow("the archive's name") << "arquivo"
                                             << "H1215P20180105090001.zip" << enviado;
+        QTest::newRow("a folder at the archive's name") << "pasta"
+                                                        << "H1215P20180105090001.zip" << enviado;
         QTest::newRow("the upload name")
             << "envio"
             << "H1215P20180105090000.zip"
@@ -643,12 +620,13 @@ private Q_SLOTS:
         QTemporaryDir outra;
         const QString alvo = outra.filePath(QStringLiteral("shadow"));
         testsupport::gravarArquivo(alvo, "root's own file");
-        const QString link = onde == QLatin1String("arquivo")
+        const QString link = onde == QLatin1String("arquivo") || onde == QLatin1String("pasta")
                                  ? pasta + QStringLiteral("/H1215P20180105090000.zip")
                              : onde == QLatin1String("envio")
                                  ? pasta + QStringLiteral("/H1215DB.zip")
                                  : externo + QStringLiteral("/H1215P20180105090000.zip");
-        QVERIFY(QFile::link(alvo, link));
+        QVERIFY(onde == QLatin1String("pasta") ? QDir().mkpath(link + QStringLiteral("/dentro"))
+                                               : QFile::link(alvo, link));
         a.monitor.gBackupExterno = externo;
         a.monitor.gSobrescreverFTP = true;
         a.monitor.gSubir = true;
@@ -656,7 +634,8 @@ private Q_SLOTS:
         a.monitor.executarBackupTolvarena(0, pasta, false);
 
         QCOMPARE(testsupport::lerArquivo(alvo), QByteArray("root's own file"));
-        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(onde == QLatin1String("pasta") ? QFileInfo::exists(link + QStringLiteral("/dentro"))
+                                               : QFileInfo(link).isSymLink());
         QCOMPARE(testsupport::lerZip(pasta + QLatin1Char('/') + nomeArquivo).size(), 1);
         QVERIFY2(a.linhasDoLog(1215).contains(linha), qPrintable(a.linhasDoLog(1215).join('\n')));
         QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".tolvtmp-")), QStringList());
