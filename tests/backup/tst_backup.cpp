@@ -5,6 +5,7 @@
 #include "backup/DumpBanco.h"
 #include "log/LogSistema.h"
 #include "mail/Curl.h"
+#include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "reports/ArquivoZip.h"
@@ -664,6 +665,49 @@ private Q_SLOTS:
         QCOMPARE(modo(externo + QLatin1Char('/') + nome), 0600u);
         QVERIFY(a.linhasDoLog(1216).contains(
             QStringLiteral("1216|Compactar|Compactar os Bancos|Realizado|")));
+    }
+
+    // On a drive whose file system keeps no Unix modes (FAT, NTFS, CIFS; a FUSE mount stands for
+    // one here) a mode that cannot be set is no error: the copy's "Realizado" line says so, once
+    // in the run, and the local folder's lines say nothing.
+    void aDriveWithoutUnixModesIsSaidOncePerRun() {
+        const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+        if (bindfs.isEmpty()) {
+            QSKIP("bindfs is not installed (scripts/setup installs it)");
+        }
+        const auto primeiro = bancoErp(QStringLiteral("tolvarena_bkp1217"), 1217);
+        const auto segundo = bancoErp(QStringLiteral("tolvarena_bkp1218"), 1218);
+        Ambiente ambiente(primeiro->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString disco = a.raiz.path(QStringLiteral("disco"));
+        const QString unidade = a.raiz.path(QStringLiteral("unidade"));
+        QVERIFY(QDir().mkpath(disco) && QDir().mkpath(unidade));
+        if (QProcess::execute(bindfs, {disco, unidade}) != 0) {
+            QSKIP("no FUSE mount possible here");
+        }
+        struct Desmontar {
+            QString unidade;
+            ~Desmontar() { QProcess::execute(QStringLiteral("umount"), {unidade}); }
+        } desmontar{unidade};
+        QVERIFY(!platform::guardaPermissoes(unidade));
+        a.monitor.gBackupExterno = unidade;
+        a.monitor.gSubir = false;
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QString copia =
+            QStringLiteral("|Copia Backup Externo|Copia Backup Externo|Realizado|");
+        QCOMPARE(a.linhasDoLog(1217).filter(copia),
+                 QStringList{QStringLiteral("1217") + copia + QStringLiteral("A unidade de ") +
+                             unidade +
+                             QStringLiteral(" nao guarda permissoes Unix: os arquivos nela ficam "
+                                            "com as permissoes da unidade.")});
+        QCOMPARE(a.linhasDoLog(1218).filter(copia), QStringList{QStringLiteral("1218") + copia});
+        QCOMPARE(a.linhasDoLog(1217).filter(QStringLiteral("|Compactar|")),
+                 QStringList{QStringLiteral("1217|Compactar|Compactar os Bancos|Realizado|")});
+        QCOMPARE(QDir(disco).entryList(QDir::Files),
+                 QStringList({"H1217P20180105090000.zip", "H1218P20180105090000.zip"}));
     }
 
     // While the dump runs, neither its command line nor its environment holds the password,
