@@ -127,7 +127,7 @@ struct Saida {
         }
         posicao += feito;
         fim = std::max(fim, posicao);
-        pendente.clear();
+        pendente.resize(0); // keeps its room for the next batch
         return true;
     }
 
