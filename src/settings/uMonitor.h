@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <functional>
 
@@ -162,6 +163,17 @@ private:
                        const QString& APasta);
     void copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
                              const QString& AArquivo);
+    // The local folder, one level, owner-only.
+    void criarPastaDoBackup(const QString& APasta);
+    // The upload of the archive AArquivo of APasta under the upload name AEnvio, and the archive
+    // name it keeps afterwards whatever the outcome; a leftover under the upload name gets an
+    // archive name of its own first.
+    void enviarBackup(platform::DeferredErrors& falhasDoLog, const QString& APasta,
+                      const QString& ALetraTipo, const QString& AArquivo, const QString& AEnvio);
+    // The reason for a "Realizado" line whose files went to a drive without Unix modes (FAT,
+    // NTFS, CIFS), given once per run and folder; empty otherwise.
+    QString avisoDePermissoes(const QString& APasta);
+    QStringList m_pastasSemPermissoesAvisadas;
 
 public:
     // --- reports/ ---

@@ -189,6 +189,19 @@ QByteArray lerArquivo(const QString& caminho) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+void danificarByte(const QString& caminho, qint64 posicao) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadWrite)) {
+        throw platform::Error(QStringLiteral("cannot open ") + caminho);
+    }
+    const qint64 onde = posicao < 0 ? f.size() + posicao : posicao;
+    char byte = 0;
+    if (!f.seek(onde) || !f.getChar(&byte) || !f.seek(onde) ||
+        !f.putChar(static_cast<char>(~byte)) || !f.flush()) {
+        throw platform::Error(QStringLiteral("cannot change ") + caminho);
+    }
+}
+
 void gravarArquivo(const QString& caminho, const QByteArray& dados) {
     QDir().mkpath(QFileInfo(caminho).absolutePath());
     QFile f(caminho);

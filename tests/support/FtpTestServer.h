@@ -82,5 +82,8 @@ QString defeitosSegundoUnzip(const QString& caminho);
 // The bytes of a file; empty when it cannot be read.
 QByteArray lerArquivo(const QString& caminho);
 void gravarArquivo(const QString& caminho, const QByteArray& dados);
+// Changes one byte of a file in place (all its bits inverted), as a failing disk would; the
+// position counts from the end when negative.
+void danificarByte(const QString& caminho, qint64 posicao);
 
 } // namespace testsupport
