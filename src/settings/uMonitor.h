@@ -186,8 +186,10 @@ public:
     // Closes the connection left by the previous upload, opens one and changes into the folder;
     // returns the folder in use. A configurable upload (APermitirConfiguracao) goes to the
     // monitor's own FTP server and folder when its settings are complete; everything else goes
-    // to the maker's server (TolvMonitor.ini [FTP]), passive, into APastaPadrao. Raises on any
-    // failure. The connection stays open for the upload and until the next call.
+    // to the maker's server (TolvMonitor.ini [FTP]), passive, into APastaPadrao. A server that
+    // has once completed TLS is remembered in <root>/TolvarenaFtpTls.ini and never sent the
+    // account in clear again (net::FtpClient::setTlsMemoryFile). Raises on any failure. The
+    // connection stays open for the upload and until the next call.
     QString conectarFTP(const QString& APastaPadrao, bool APermitirConfiguracao);
     // The upload step: APastaLocal/ANomeArquivo stored under the bare name into the folder
     // conectarFTP changed into, replacing a remote file of that name. Raises on any failure.

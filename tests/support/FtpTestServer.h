@@ -32,9 +32,12 @@ QString criarPastaRemota(const QString& home, const QString& relativo);
 
 // A pyftpdlib of the test's own on free ports, with one account (home in a temporary folder).
 // It can be frozen (SIGSTOP) to play a server that stops answering in the middle of a session.
+// With `tlsOpcional` it offers AUTH TLS without requiring it (its certificate is the shared
+// server's, signed by FtpServer::ca), and can hide it again as a machine in the middle would.
+// It records every command it receives.
 class FtpServidorProprio {
 public:
-    FtpServidorProprio();
+    explicit FtpServidorProprio(bool tlsOpcional = false);
     ~FtpServidorProprio();
     FtpServidorProprio(const FtpServidorProprio&) = delete;
     FtpServidorProprio& operator=(const FtpServidorProprio&) = delete;
@@ -46,6 +49,11 @@ public:
 
     void congelar();
     void descongelar();
+
+    // From now on AUTH is refused as by a server without TLS (or offered again).
+    void esconderTls(bool escondido);
+    // The commands received so far, one per entry, the password as "PASS ****".
+    QStringList comandosRecebidos() const;
 
 private:
     QTemporaryDir m_pasta;
