@@ -72,6 +72,13 @@ public:
     void atualizaDataUltimoProcessamento(int ATipo);
     QString descriptografarSenha(const QString& ASenha) const;
     QString criptografarSenha(const QString& ASenha, const QString& ATipo);
+    // The two halves of criptografarSenha, for a caller that logs the check only once the stored
+    // form is written (the settings dialog writes all its keys at once): the stored form, and
+    // the check of it with its "Criptografar" line and, when it does not decode to ASenha, the
+    // alert.
+    static QString senhaArmazenada(const QString& ASenha);
+    void conferirSenhaArmazenada(const QString& ASenha, const QString& AArmazenada,
+                                 const QString& ATipo);
 
     // --- log/ ---
     // Appends one line; raises platform::Error naming the file when it cannot be written.
