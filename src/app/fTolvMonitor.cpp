@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "service/AgendaTarefas.h"
 #include "service/uThreadServico.h"
@@ -50,6 +51,8 @@ const QString kNaoIniciou = QStringLiteral("Tempo esgotado: o Serviço não inic
 const QString kNaoParou = QStringLiteral("Tempo esgotado: o Serviço não parou.");
 
 const QString kAtencao = QStringLiteral("Atenção");
+// [BACKUP] DUMP_PARADO_MIN when the installation file does not set it.
+constexpr int kDumpParadoMinPadrao = 30;
 const QString kConcluido = QStringLiteral("Concluído");
 // Where developers drop files on the maker's server.
 const QString kPastaDesenvolvedores = QStringLiteral("/web/tolvdownloads/temp");
@@ -580,6 +583,11 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         atualizarBotoes();
         return;
     }
+    // Refused rather than waited for: an uninstall is never urgent, and refusing leaves the
+    // service and its batch exactly as they were (the companion program refuses too).
+    if (recusarDuranteProcessamento()) {
+        return;
+    }
     platform::DeferredErrors falhasDoLog;
     try {
         exibirStatus(20, QStringLiteral("Preparando Desinstalação..."));
@@ -669,6 +677,20 @@ void TfrmTolvMonitor::btnPararClick() {
     // A failed write of the log or the stamp is shown once the flow has ended, not half way.
     platform::DeferredErrors falhas;
     bool esgotado = false;
+    // A stop asked for is a stop wanted: the batch the service is running ends first, and the
+    // service then stops at once. The service would take the stop only after the batch anyway.
+    if (m_monitor.servicoRodando(kServicoMonitor) && !aguardarFimDoProcessamento()) {
+        falhas.run([this] {
+            logMonitor(QStringLiteral("Desligar"), QStringLiteral("Desligar o Servico"),
+                       QStringLiteral("Erro"),
+                       QStringLiteral("O processamento de tarefas em andamento nao terminou"));
+        });
+        atualizarBotoes();
+        cursorPadrao();
+        exibirStatus(0, {});
+        falhas.rethrow();
+        return;
+    }
     if (m_monitor.servicoRodando(kServicoMonitor)) {
         falhas.run([this] { m_monitor.desligaServico(kServicoMonitor); });
         esgotado = m_monitor.ultimaEsperaEsgotada();
@@ -694,6 +716,11 @@ void TfrmTolvMonitor::btnPararClick() {
 }
 
 void TfrmTolvMonitor::btnConfiguracoesClick() {
+    // "Gravar" reinstalls the service, which stops it: refused before anything is typed, so that
+    // no settings are saved for a reinstall that cannot happen now.
+    if (recusarDuranteProcessamento()) {
+        return;
+    }
     int resultado = ui::mrCancel;
     {
         TfrmMonitorConfiguracao dialogo(m_monitor, m_utils);
@@ -702,6 +729,11 @@ void TfrmTolvMonitor::btnConfiguracoesClick() {
         resultado = dialogo.exec();
     }
     if (resultado != ui::mrOk) {
+        return;
+    }
+    // A batch that started while the dialog was open: the settings are saved and reach the
+    // service at its next time (it reads them there); only the reinstall is refused.
+    if (recusarDuranteProcessamento()) {
         return;
     }
     // Called directly, not clicked: the dialog reinstalls whatever the buttons allow.
@@ -800,6 +832,52 @@ void TfrmTolvMonitor::btnEnviaFTPClick() {
     m_utils.exibeMsg(QStringLiteral("Arquivo \"") + nome +
                          QStringLiteral("\" enviado com sucesso!"),
                      kConcluido, false);
+}
+
+bool TfrmTolvMonitor::processamentoEmAndamento() const {
+    platform::FileLock trava(tarefas::arquivoDaTrava());
+    const platform::Result<bool> tomada = trava.tryLock();
+    return tomada && !*tomada;
+}
+
+bool TfrmTolvMonitor::recusarDuranteProcessamento() {
+    if (!processamentoEmAndamento()) {
+        return false;
+    }
+    m_utils.exibeMsg(tarefas::kMsgProcessamentoEmAndamento, kAtencao, false);
+    return true;
+}
+
+bool TfrmTolvMonitor::aguardarFimDoProcessamento() {
+    if (!processamentoEmAndamento()) {
+        return true;
+    }
+    // The batch bounds itself: a dump that sends nothing for [BACKUP] DUMP_PARADO_MIN minutes is
+    // ended, and the other steps have network time-outs. Waited for on the system clock: it is
+    // another program's run.
+    bool minutosLidos = false;
+    int minutos =
+        platform::ini::readValue(platform::installSettingsPath(), QStringLiteral("BACKUP"),
+                                 QStringLiteral("DUMP_PARADO_MIN"))
+            .trimmed()
+            .toInt(&minutosLidos);
+    if (!minutosLidos || minutos <= 0) {
+        minutos = kDumpParadoMinPadrao;
+    }
+    mostrarStatus(
+        pgbStatus->value(),
+        QStringLiteral("Aguardando o término do processamento de tarefas em andamento..."));
+    bool terminou = false;
+    executarEmSegundoPlano([this, minutos, &terminou] {
+        terminou = platform::pollUntil(platform::systemClock(),
+                                       qint64(minutos) * 60 * 1000 + servico::kLimiteEsperaMs, 1000,
+                                       [this] { return !processamentoEmAndamento(); });
+    });
+    if (!terminou) {
+        mostrarStatus(pgbStatus->value(),
+                      QStringLiteral("Tempo esgotado: o processamento de tarefas não terminou."));
+    }
+    return terminou;
 }
 
 void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,

@@ -143,6 +143,14 @@ private:
     // that runs out, tempoEsgotado with `motivo` (its %1: the seconds waited).
     void esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
                     const QString& motivo);
+    // Whether a task batch (the service's) holds the batch lock now.
+    bool processamentoEmAndamento() const;
+    // Shows "Já existe um processamento..." and returns true when a batch runs: the service
+    // flows that would stop the service in the middle of it refuse.
+    bool recusarDuranteProcessamento();
+    // Waits, the window painting and the status bar saying so, until the running batch has
+    // ended; false when it outlasted the dump's own bound of no progress.
+    bool aguardarFimDoProcessamento();
     // A wait for the service ended without the service getting there: says so in the status bar
     // and raises an error whose message is `motivo`, for the flow's error path and its log line.
     [[noreturn]] void tempoEsgotado(const QString& textoNaTela, const QString& motivo);

@@ -1,12 +1,11 @@
 #include "ServicoCompanheiro.h"
 
 #include "app/ProcessamentoTarefas.h"
-#include "db/uDM.h"
 #include "log/LogSistema.h"
-#include "mail/uEmail.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "service/AgendaTarefas.h"
+#include "service/VigiaBackup.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -101,20 +100,6 @@ void relatarErro(const std::exception& e) {
 
 } // namespace
 
-// The modules as the window has them, without the window: the batch needs the ERP module for
-// its database listing and the mail module for its alerts.
-struct Modulos {
-    TdmUtils utils;
-    TdmMonitor monitor{utils};
-    TDM dm{utils};
-    TdmEmail email{utils, &dm};
-
-    Modulos() {
-        monitor.setDM(&dm);
-        monitor.emailAlertas = &email;
-    }
-};
-
 void executarLote(TdmMonitor& AMonitor) {
     tarefas::SemAcompanhamento ninguem;
     if (!tarefas::processarTarefas(AMonitor, tarefas::chavesDoArquivo(AMonitor.utils()), ninguem)) {
@@ -147,7 +132,7 @@ int executarServico(QCoreApplication& app) {
 
     // As the window does at start-up: the activity log is written there.
     logsistema::criarPasta();
-    Modulos modulos;
+    tarefas::ModulosDoServico modulos;
     TdmMonitor& monitor = modulos.monitor;
     // The handle of the installation for the service's own lines before the first run.
     try {
@@ -163,6 +148,10 @@ int executarServico(QCoreApplication& app) {
     };
     tarefas::AgendaTarefas agenda(monitor, {carregar, [&monitor] { executarLote(monitor); },
                                             [] { return g_pararPedido.load(); }});
+    // On a thread of its own: a batch holds this thread for its whole run, and a hung one for
+    // as long as it hangs; the alert must go out all the same.
+    tarefas::VigiaBackup vigia;
+    vigia.iniciar();
     // A look every second: the times are to the second, and a look reads two keys of one file.
     QTimer relogio;
     relogio.setInterval(1000);
@@ -181,9 +170,13 @@ int executarServico(QCoreApplication& app) {
     relogio.start();
     QTimer::singleShot(0, &app, olhar);
 
+    // A stop that comes during a batch is taken once the batch has ended: the event loop does not
+    // turn meanwhile, and neither runit nor the unit (TimeoutStopSec=infinity, KillMode=mixed)
+    // ends a batch that is still making progress.
     const int codigo = app.exec();
 
     avisarSystemd("STOPPING=1");
+    vigia.parar();
     if (!arquivoPronto.isEmpty()) {
         retirarAvisoRunit(arquivoPronto);
     }

@@ -1,6 +1,11 @@
 // TolvarenaSVC: the monitor's companion service.
 //   TolvarenaSVC /install [/silent]    registers the service MonTolvarenaSVC, stopped
-//   TolvarenaSVC /uninstall [/silent]  stops and removes it
+//   TolvarenaSVC /uninstall [/silent]  stops and removes it; refused (exit code 3) while a task
+//                                      batch runs
+//   TolvarenaSVC /update [/silent]     writes the definition of an installed MonTolvarenaSVC
+//                                      again in this version's form (unit file or run script),
+//                                      keeping its environment and its state; nothing when it is
+//                                      not installed (the package's upgrade runs it)
 //   TolvarenaSVC /run                  is the service (what the service manager runs)
 //   TolvarenaSVC --version             prints the program's version
 // Exit code 0 on success; otherwise a message on stderr and a non-zero code.
@@ -8,8 +13,10 @@
 #include "ServicoCompanheiro.h"
 #include "mail/Curl.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/ServiceManager.h"
+#include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
 
 #include <QCoreApplication>
@@ -21,10 +28,13 @@
 namespace {
 
 int uso() {
-    fprintf(stderr,
-            "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | /run | --version\n");
+    fprintf(stderr, "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | "
+                    "/update [/silent] | /run | --version\n");
     return 2;
 }
+
+// A task batch of the installed service was running: nothing was done.
+constexpr int kProcessamentoEmAndamento = 3;
 
 // A supervisor starts the service with an environment of its own, not the installer's: what the
 // program learns from its environment goes into the service's definition, so the service works
@@ -42,24 +52,57 @@ platform::ServiceEnvironment ambienteDoServico() {
     return ambiente;
 }
 
-int registrar(bool instalar, bool silencioso) {
+// The batch lock of the installation the installed service works on: the root its definition
+// names, else this program's.
+QString travaDoServico(platform::ServiceManager& gerenciador) {
+    QString raiz = platform::rootDir();
+    try {
+        for (const auto& [nome, valor] : gerenciador.installedEnvironment(kServicoMonitor)) {
+            if (nome == QLatin1String("TOLVARENA_ROOT") && !valor.isEmpty()) {
+                raiz = valor;
+            }
+        }
+    } catch (const platform::Error&) {
+        // Not installed here: the uninstall itself says so.
+    }
+    return platform::joinPath(raiz, QStringLiteral("TolvarenaTarefas.lock"));
+}
+
+int registrar(const QString& acao, bool silencioso) {
+    QString feito;
     try {
         platform::ServiceManager& gerenciador = platform::serviceManager();
-        if (instalar) {
+        if (acao == QLatin1String("/install")) {
             gerenciador.install(kServicoMonitor, QCoreApplication::applicationFilePath(),
                                 {QStringLiteral("/run")}, ambienteDoServico());
+            feito = QStringLiteral("instalado");
+        } else if (acao == QLatin1String("/update")) {
+            if (!gerenciador.exists(kServicoMonitor)) {
+                return 0;
+            }
+            gerenciador.rewrite(kServicoMonitor, QCoreApplication::applicationFilePath(),
+                                {QStringLiteral("/run")});
+            feito = QStringLiteral("atualizado");
         } else {
+            // Held through the stop and the removal: a batch found running is never ended by
+            // them, and none can start meanwhile (a scheduled time that finds the lock taken
+            // waits, and gives up when the stop comes).
+            platform::FileLock trava(travaDoServico(gerenciador));
+            const platform::Result<bool> tomada = trava.tryLock();
+            if (tomada && !*tomada) {
+                fprintf(stderr, "TolvarenaSVC: %s\n",
+                        qPrintable(tarefas::kMsgProcessamentoEmAndamento));
+                return kProcessamentoEmAndamento;
+            }
             gerenciador.uninstall(kServicoMonitor);
+            feito = QStringLiteral("removido");
         }
     } catch (const std::exception& e) {
         fprintf(stderr, "TolvarenaSVC: %s\n", qPrintable(platform::mensagemDe(e)));
         return 1;
     }
     if (!silencioso) {
-        printf("%s\n",
-               qPrintable(QStringLiteral("Servico %1 %2.")
-                              .arg(kServicoMonitor, instalar ? QStringLiteral("instalado")
-                                                             : QStringLiteral("removido"))));
+        printf("%s\n", qPrintable(QStringLiteral("Servico %1 %2.").arg(kServicoMonitor, feito)));
     }
     return 0;
 }
@@ -86,8 +129,9 @@ int main(int argc, char** argv) {
         net::inicializarCurl();
         return companheiro::executarServico(app);
     }
-    if (acao == QLatin1String("/install") || acao == QLatin1String("/uninstall")) {
-        return registrar(acao == QLatin1String("/install"), silencioso);
+    if (acao == QLatin1String("/install") || acao == QLatin1String("/uninstall") ||
+        acao == QLatin1String("/update")) {
+        return registrar(acao, silencioso);
     }
     return uso();
 }

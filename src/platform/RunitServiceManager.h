@@ -36,6 +36,9 @@ public:
     void install(const QString& name, const QString& program, const QStringList& arguments,
                  const ServiceEnvironment& environment = {}) override;
     void uninstall(const QString& name) override;
+    ServiceEnvironment installedEnvironment(const QString& name) override;
+    void rewrite(const QString& name, const QString& program,
+                 const QStringList& arguments) override;
 
 private:
     QString folderOf(const QString& name) const;
@@ -54,6 +57,9 @@ int runitState(const QByteArray& status, const std::function<bool()>& checkPasse
 // literally. Raises platform::Error for a variable name that is not one.
 QByteArray runitRunScript(const QString& program, const QStringList& arguments,
                           const ServiceEnvironment& environment);
+
+// The environment of a run script written by runitRunScript: its NAME='value' lines read back.
+ServiceEnvironment runitRunScriptEnvironment(const QByteArray& script);
 
 // `text` as one word of a POSIX shell command line, taken literally whatever it holds.
 QString shellQuote(const QString& text);

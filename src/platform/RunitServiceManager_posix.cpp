@@ -1,3 +1,4 @@
+#include "platform/ArquivoSeguro.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/RunitServiceManager.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -153,6 +155,12 @@ bool checkPasses(const QString& folder) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
+// The service's folder and scripts are root's alone: runsv runs as root, and nobody else has
+// anything to read or run there.
+constexpr QFileDevice::Permissions kExecutable =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
 void writeFile(const QString& path, const QByteArray& content, QFileDevice::Permissions perms) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
@@ -243,7 +251,9 @@ QByteArray runitRunScript(const QString& program, const QStringList& arguments,
     QByteArray script = QByteArrayLiteral(
         "#!/bin/sh\n"
         "# Runs the service in the foreground under runsv (written by TolvMonitor).\n"
-        "# The program reports itself ready by writing its process id into $TOLV_READY_FILE.\n");
+        "# The program reports itself ready by writing its process id into $TOLV_READY_FILE.\n"
+        "# Whatever it creates is its owner's alone.\n"
+        "umask 077\n");
     for (const auto& [name, value] : environment) {
         script += (name + QLatin1Char('=') + shellQuote(value) + QStringLiteral("\nexport ") +
                    name + QLatin1Char('\n'))
@@ -258,6 +268,23 @@ QByteArray runitRunScript(const QString& program, const QStringList& arguments,
                              "export TOLV_READY_FILE\n"
                              "exec ") +
            words.join(QLatin1Char(' ')).toUtf8() + '\n';
+}
+
+ServiceEnvironment runitRunScriptEnvironment(const QByteArray& script) {
+    // The assignments runitRunScript writes: NAME='value' at a line's start, the value quoted as
+    // shellQuote quotes (it may span lines), then "export NAME".
+    static const QRegularExpression assignment(
+        QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)='((?:[^']|'\\\\'')*)'\\nexport \\1$"),
+        QRegularExpression::MultilineOption);
+    ServiceEnvironment environment;
+    QRegularExpressionMatchIterator it = assignment.globalMatch(QString::fromUtf8(script));
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString value = m.captured(2);
+        value.replace(QStringLiteral("'\\''"), QStringLiteral("'"));
+        environment.append({m.captured(1), value});
+    }
+    return environment;
 }
 
 QString shellQuote(const QString& text) {
@@ -368,19 +395,13 @@ void RunitServiceManager::install(const QString& name, const QString& program,
                         .arg(base, systemMessage(errno)));
     }
     const QString building = QFile::decodeName(pattern);
-    const QFileDevice::Permissions executable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                QFileDevice::ExeOwner | QFileDevice::ReadGroup |
-                                                QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                                                QFileDevice::ExeOther;
-    const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                              QFileDevice::ReadGroup | QFileDevice::ReadOther;
     try {
-        if (!QFile::setPermissions(building, executable)) {
+        if (!QFile::setPermissions(building, kExecutable)) {
             throw Error(QStringLiteral("Erro ao ajustar as permissoes de \"%1\"").arg(building));
         }
-        writeFile(building + QStringLiteral("/run"), run, executable);
-        writeFile(building + QStringLiteral("/check"), kCheckScript, executable);
-        writeFile(building + QStringLiteral("/down"), {}, readable);
+        writeFile(building + QStringLiteral("/run"), run, kExecutable);
+        writeFile(building + QStringLiteral("/check"), kCheckScript, kExecutable);
+        writeFile(building + QStringLiteral("/down"), {}, kPrivate);
         const QByteArray from = QFile::encodeName(building);
         const QByteArray to = QFile::encodeName(folder);
         if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) !=
@@ -406,6 +427,56 @@ void RunitServiceManager::install(const QString& name, const QString& program,
         throw Error(QStringLiteral("O supervisor runit nao assumiu o servico %1 em %2 s; o "
                                    "runsvdir esta rodando na pasta \"%3\"?")
                         .arg(name, QString::number(kPickupMs / 1000), base));
+    }
+}
+
+ServiceEnvironment RunitServiceManager::installedEnvironment(const QString& name) {
+    if (!isValidServiceName(name)) {
+        throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+    }
+    QFile run(folderOf(name) + QStringLiteral("/run"));
+    if (!run.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("O servico %1 nao esta instalado em \"%2\": %3")
+                        .arg(name, serviceDir(), run.errorString()));
+    }
+    return runitRunScriptEnvironment(run.readAll());
+}
+
+void RunitServiceManager::rewrite(const QString& name, const QString& program,
+                                  const QStringList& arguments) {
+    if (!QFileInfo(program).isAbsolute()) {
+        throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
+                        .arg(program));
+    }
+    const QByteArray run = runitRunScript(program, arguments, installedEnvironment(name));
+    const QString folder = folderOf(name);
+    // Each script is written aside and renamed over the old one: runsv reads `run` at every start
+    // and `check` at every look, and must never find half of one.
+    const auto replace = [&folder](const QString& script, const QByteArray& content) {
+        QFile aside;
+        const Result<QString> made = criarTemporario(aside, folder, QStringLiteral(".tolvtmp-"),
+                                                     QLatin1Char('.') + script, 0700);
+        if (!made) {
+            throw Error(QStringLiteral("Erro ao criar o novo \"%1\" em \"%2\": %3")
+                            .arg(script, folder, made.error()));
+        }
+        const bool written = aside.write(content) == content.size() && aside.flush();
+        aside.close();
+        const QByteArray from = QFile::encodeName(*made);
+        if (!written ||
+            ::rename(from.constData(),
+                     QFile::encodeName(folder + QLatin1Char('/') + script).constData()) != 0) {
+            const QString reason = written ? systemMessage(errno) : aside.errorString();
+            QFile::remove(*made);
+            throw Error(QStringLiteral("Erro ao substituir \"%1\" em \"%2\": %3")
+                            .arg(script, folder, reason));
+        }
+    };
+    replace(QStringLiteral("run"), run);
+    replace(QStringLiteral("check"), kCheckScript);
+    QFile::setPermissions(folder, kExecutable);
+    if (QFileInfo::exists(folder + QStringLiteral("/down"))) {
+        QFile::setPermissions(folder + QStringLiteral("/down"), kPrivate);
     }
 }
 

@@ -46,6 +46,18 @@ public:
     virtual void install(const QString& name, const QString& program, const QStringList& arguments,
                          const ServiceEnvironment& environment = {}) = 0;
     virtual void uninstall(const QString& name) = 0;
+
+    // The environment the installed definition of `name` gives its program, as install() wrote
+    // it. Raises platform::Error when the service is not installed here or its definition
+    // cannot be read.
+    virtual ServiceEnvironment installedEnvironment(const QString& name) = 0;
+    // Writes the definition of the installed service `name` again in the form install() writes
+    // now, for `program` with `arguments` and the environment the installed definition carries,
+    // so that an upgrade brings an existing service to the new form. The service's state is left
+    // as it is: a running one keeps running on its old definition until its next start. Raises
+    // platform::Error.
+    virtual void rewrite(const QString& name, const QString& program,
+                         const QStringList& arguments) = 0;
 };
 
 // The manager of this machine: systemd when it is the init system, else runit on the service

@@ -22,6 +22,9 @@ public:
     void install(const QString& name, const QString& program, const QStringList& arguments,
                  const ServiceEnvironment& environment = {}) override;
     void uninstall(const QString& name) override;
+    ServiceEnvironment installedEnvironment(const QString& name) override;
+    void rewrite(const QString& name, const QString& program,
+                 const QStringList& arguments) override;
 
 private:
     QString m_unitDir;
@@ -45,6 +48,9 @@ int systemdState(const SystemdUnitState& unit);
 QByteArray systemdUnitFile(const QString& name, const QString& program,
                            const QStringList& arguments,
                            const ServiceEnvironment& environment = {});
+
+// The environment of a unit file written by systemdUnitFile: its Environment= lines read back.
+ServiceEnvironment systemdUnitEnvironment(const QByteArray& unitFile);
 
 // `text` as one word of a unit file's command line, taken literally: no splitting, no
 // specifiers and, in an argument (not in the program path, where systemd expands none), no

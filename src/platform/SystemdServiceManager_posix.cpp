@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSaveFile>
+#include <optional>
 
 namespace platform {
 
@@ -14,6 +15,7 @@ constexpr int kShowMs = 15000;
 // Longer than the unit's own start and stop timeouts, so that systemd ends the job first.
 constexpr int kJobMs = 60000;
 constexpr int kUnitTimeoutS = 30;
+constexpr int kRestartDelayS = 5;
 
 struct Outcome {
     bool ok = false;
@@ -170,6 +172,11 @@ QByteArray systemdUnitFile(const QString& name, const QString& program,
                      systemdQuote(variable + QLatin1Char('=') + value, false) + QLatin1Char('\n');
     }
     const QString timeout = QString::number(kUnitTimeoutS);
+    // A stop waits for a running task batch to end: the service takes its TERM once the batch
+    // is over, the batch bounds itself (a dump that stops making progress is ended), and a kill
+    // would leave a cut backup behind. Only the main process gets the TERM (KillMode=mixed): the
+    // dump tool is the batch's to end. A crash restarts the service, as runit does; whatever it
+    // creates is its owner's alone.
     return QStringLiteral("# Written by TolvMonitor.\n"
                           "[Unit]\n"
                           "Description=%1\n"
@@ -180,12 +187,82 @@ QByteArray systemdUnitFile(const QString& name, const QString& program,
                           "%4"
                           "ExecStart=%2\n"
                           "TimeoutStartSec=%3\n"
-                          "TimeoutStopSec=%3\n"
+                          "TimeoutStopSec=infinity\n"
+                          "KillMode=mixed\n"
+                          "Restart=on-failure\n"
+                          "RestartSec=%5\n"
+                          "UMask=0077\n"
                           "\n"
                           "[Install]\n"
                           "WantedBy=multi-user.target\n")
-        .arg(name, words.join(QLatin1Char(' ')), timeout, variables)
+        .arg(name, words.join(QLatin1Char(' ')), timeout, variables,
+             QString::number(kRestartDelayS))
         .toUtf8();
+}
+
+namespace {
+
+// The inverse of systemdQuote(text, false) for one quoted word; nullopt when it is not one.
+std::optional<QString> systemdUnquote(const QString& word) {
+    if (word.size() < 2 || !word.startsWith(QLatin1Char('"')) || !word.endsWith(QLatin1Char('"'))) {
+        return std::nullopt;
+    }
+    QString text;
+    const qsizetype end = word.size() - 1;
+    for (qsizetype i = 1; i < end; ++i) {
+        const QChar c = word.at(i);
+        if (c == QLatin1Char('\\') && i + 1 < end) {
+            const QChar next = word.at(++i);
+            switch (next.unicode()) {
+            case 'n':
+                text += QLatin1Char('\n');
+                break;
+            case 't':
+                text += QLatin1Char('\t');
+                break;
+            case 'r':
+                text += QLatin1Char('\r');
+                break;
+            default:
+                text += next;
+            }
+        } else if (c == QLatin1Char('%') && i + 1 < end && word.at(i + 1) == QLatin1Char('%')) {
+            text += c;
+            ++i;
+        } else {
+            text += c;
+        }
+    }
+    return text;
+}
+
+void writeUnit(const QString& path, const QByteArray& content) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
+        !file.commit()) {
+        throw Error(QStringLiteral("Erro ao gravar \"%1\": %2").arg(path, file.errorString()));
+    }
+    // What systemd expects of a unit file; it holds no secret.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+}
+
+} // namespace
+
+ServiceEnvironment systemdUnitEnvironment(const QByteArray& unitFile) {
+    ServiceEnvironment environment;
+    const QLatin1String key("Environment=");
+    for (const QString& line : QString::fromUtf8(unitFile).split(QLatin1Char('\n'))) {
+        if (!line.startsWith(key)) {
+            continue;
+        }
+        const std::optional<QString> assignment = systemdUnquote(line.mid(key.size()).trimmed());
+        const qsizetype eq = assignment ? assignment->indexOf(QLatin1Char('=')) : -1;
+        if (eq > 0) {
+            environment.append({assignment->left(eq), assignment->mid(eq + 1)});
+        }
+    }
+    return environment;
 }
 
 SystemdServiceManager::SystemdServiceManager(QString unitDir) : m_unitDir(std::move(unitDir)) {}
@@ -220,22 +297,24 @@ Result<ServiceStatus> SystemdServiceManager::query(const QString& name) {
 
 namespace {
 
-Status job(const QString& verb, const QString& name) {
+Status job(const QStringList& verb, const QString& name) {
     if (!isValidServiceName(name)) {
         return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
-    const Outcome result = systemctl({verb, unitOf(name)}, kJobMs);
+    const Outcome result = systemctl(verb + QStringList{unitOf(name)}, kJobMs);
     return result.ok ? done() : failure(result.error);
 }
 
 } // namespace
 
 Status SystemdServiceManager::start(const QString& name) {
-    return job(QStringLiteral("start"), name);
+    return job({QStringLiteral("start")}, name);
 }
 
 Status SystemdServiceManager::stop(const QString& name) {
-    return job(QStringLiteral("stop"), name);
+    // Queued, not waited for: a stop that finds a batch running lasts as long as the batch, and
+    // the caller watches the state meanwhile.
+    return job({QStringLiteral("--no-block"), QStringLiteral("stop")}, name);
 }
 
 void SystemdServiceManager::install(const QString& name, const QString& program,
@@ -253,13 +332,7 @@ void SystemdServiceManager::install(const QString& name, const QString& program,
         throw Error(QStringLiteral("O servico %1 ja esta instalado").arg(name));
     }
     const QString path = m_unitDir + QLatin1Char('/') + unitOf(name);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
-        !file.commit()) {
-        throw Error(QStringLiteral("Erro ao gravar \"%1\": %2").arg(path, file.errorString()));
-    }
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    writeUnit(path, content);
     try {
         require(systemctl({QStringLiteral("daemon-reload")}, kJobMs),
                 QStringLiteral("Erro ao recarregar o systemd"));
@@ -270,6 +343,27 @@ void SystemdServiceManager::install(const QString& name, const QString& program,
         systemctl({QStringLiteral("daemon-reload")}, kJobMs);
         throw;
     }
+}
+
+ServiceEnvironment SystemdServiceManager::installedEnvironment(const QString& name) {
+    if (!isValidServiceName(name)) {
+        throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+    }
+    QFile file(m_unitDir + QLatin1Char('/') + unitOf(name));
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw Error(QStringLiteral("O servico %1 nao foi instalado em \"%2\": %3")
+                        .arg(name, m_unitDir, file.errorString()));
+    }
+    return systemdUnitEnvironment(file.readAll());
+}
+
+void SystemdServiceManager::rewrite(const QString& name, const QString& program,
+                                    const QStringList& arguments) {
+    const QByteArray content =
+        systemdUnitFile(name, program, arguments, installedEnvironment(name));
+    writeUnit(m_unitDir + QLatin1Char('/') + unitOf(name), content);
+    require(systemctl({QStringLiteral("daemon-reload")}, kJobMs),
+            QStringLiteral("Erro ao recarregar o systemd"));
 }
 
 void SystemdServiceManager::uninstall(const QString& name) {

@@ -1,10 +1,10 @@
 #include "service/AgendaTarefas.h"
 
-#include "mail/Alertas.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
+#include "service/VigiaBackup.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -53,8 +53,7 @@ AgendaTarefas::AgendaTarefas(TdmMonitor& AMonitor, Acoes AAcoes)
 
 void AgendaTarefas::log(const QString& ADescricao, const QString& AResultado,
                         const QString& AExcecao) {
-    m_monitor.logSistemaMonitor(m_monitor.gHandle, QStringLiteral("Servico"), ADescricao,
-                                AResultado, AExcecao);
+    logDoServico(m_monitor, ADescricao, AResultado, AExcecao);
 }
 
 // Read at every look, so that a time saved in the settings dialog counts from the next look on.
@@ -94,12 +93,35 @@ QDateTime AgendaTarefas::lerUltimoHorario() const {
         kFormatoRegistro);
 }
 
+// Kept in memory first: a settings file that cannot be written must neither stop the batch nor
+// let this process run the time again; only a restart would.
 void AgendaTarefas::gravarUltimoHorario(const QDateTime& AHorario) {
     m_ultimoHorario = AHorario;
-    m_monitor.utils().setToConfig(
-        QString::fromLatin1(kSecao), QString::fromLatin1(kChaveUltimoHorario),
-        AHorario.toString(kFormatoRegistro), platform::monitorSettingsPath());
+    try {
+        m_monitor.utils().setToConfig(
+            QString::fromLatin1(kSecao), QString::fromLatin1(kChaveUltimoHorario),
+            AHorario.toString(kFormatoRegistro), platform::monitorSettingsPath());
+    } catch (const std::exception& e) {
+        log(kDescricao, QStringLiteral("Erro"),
+            QStringLiteral("Horario ") + textoDoHorario(AHorario) +
+                QStringLiteral(" nao gravado: ") + platform::mensagemDe(e));
+    }
 }
+
+namespace {
+
+// A stored time at or after the due one has handled it when both fall on the same day (the
+// clock set back within a day, or a restart after that), and whenever the stored time has
+// already come: so the clock set back across both times runs neither again that day. A stored
+// time of a later day that has not come yet was stored while the clock ran ahead: it blocks
+// nothing, or the schedule would stand still until that day.
+bool horarioJaTratado(const QDateTime& devido, const QDateTime& registrado,
+                      const QDateTime& agora) {
+    return registrado.isValid() && devido <= registrado &&
+           (devido.date() == registrado.date() || registrado <= agora);
+}
+
+} // namespace
 
 void AgendaTarefas::verificar() {
     const QDateTime agora = platform::clock().now();
@@ -109,22 +131,22 @@ void AgendaTarefas::verificar() {
         m_ultimaVerificacao = agora;
         m_ultimoHorario = lerUltimoHorario();
         const QDateTime devido = ultimoHorario(horarios, {}, agora);
-        if (!devido.isValid()) {
+        if (!devido.isValid() || horarioJaTratado(devido, m_ultimoHorario, agora)) {
             return;
         }
-        // A service that never ran a time has missed none: it was just installed.
+        // A service that never ran a time has missed none: it was just installed. Nor has one
+        // whose stored time is of a later day: the clock ran ahead, and what was missed is not
+        // known.
         if (!m_ultimoHorario.isValid() || m_ultimoHorario > agora) {
             gravarUltimoHorario(devido);
-        } else if (devido > m_ultimoHorario) {
+        } else {
             executar(devido, true);
         }
         return;
     }
     const QDateTime devido = ultimoHorario(horarios, m_ultimaVerificacao, agora);
     m_ultimaVerificacao = agora;
-    // The stored time guards against the clock being set back over a time already run.
-    if (devido.isValid() &&
-        (!m_ultimoHorario.isValid() || m_ultimoHorario > agora || devido > m_ultimoHorario)) {
+    if (devido.isValid() && !horarioJaTratado(devido, m_ultimoHorario, agora)) {
         executar(devido, false);
     }
 }
@@ -147,7 +169,6 @@ void AgendaTarefas::executar(const QDateTime& AHorario, bool AAtrasado) {
     if (!tomada) {
         gravarUltimoHorario(AHorario);
         log(kDescricao, QStringLiteral("Erro"), quando + QStringLiteral(": ") + tomada.error());
-        verificarBackupEnviado();
         return;
     }
     if (!*tomada) {
@@ -165,7 +186,6 @@ void AgendaTarefas::executar(const QDateTime& AHorario, bool AAtrasado) {
         trava.unlock();
         log(kDescricao, QStringLiteral("Ignorado"),
             quando + QStringLiteral(": ja havia um processamento de tarefas em andamento"));
-        verificarBackupEnviado();
         return;
     }
 
@@ -181,34 +201,6 @@ void AgendaTarefas::executar(const QDateTime& AHorario, bool AAtrasado) {
             quando + QStringLiteral(": ") + platform::mensagemDe(e));
     }
     trava.unlock();
-    verificarBackupEnviado();
-}
-
-void AgendaTarefas::verificarBackupEnviado() {
-    const int horas = m_monitor.instalacao.backupAlertaHoras;
-    if (horas <= 0) {
-        return;
-    }
-    const QString arquivo = platform::monitorSettingsPath();
-    const QDateTime agora = platform::clock().now();
-    const QString hoje = platform::dateText(agora.date());
-    TdmUtils& utils = m_monitor.utils();
-    const QString secao = QString::fromLatin1(kSecao);
-    if (utils.getFromConfig(secao, QString::fromLatin1(kChaveUltimoAlerta), arquivo) == hoje) {
-        return;
-    }
-    const QString carimbo =
-        utils.getFromConfig(kGeral, chaveDoCarimbo(cUltimoUpload), arquivo).trimmed();
-    const QDateTime enviado = QDateTime::fromString(carimbo, QStringLiteral("dd/MM/yyyy HH:mm:ss"));
-    if (enviado.isValid() && enviado.secsTo(agora) <= qint64(horas) * 3600) {
-        return;
-    }
-    // Stored first: one alert a day even when sending it fails.
-    utils.setToConfig(secao, QString::fromLatin1(kChaveUltimoAlerta), hoje, arquivo);
-    log(QStringLiteral("Alerta de Backup"), QStringLiteral("Erro"),
-        QStringLiteral("Nenhum backup enviado ao FTP nas ultimas %1 horas (ultimo envio: %2)")
-            .arg(QString::number(horas), carimbo.isEmpty() ? QStringLiteral("nenhum") : carimbo));
-    m_monitor.enviarAlerta(alertas::backupAtrasado(m_monitor.gHandle, horas));
 }
 
 } // namespace tarefas

@@ -10,7 +10,8 @@ class TdmMonitor;
 
 // What the companion service does all day: the task batch at the two daily backup times of the
 // monitor settings (GERAL/BKPM and GERAL/BKPT), one batch at a time across the monitor and the
-// service, and the alert when no backup has reached the FTP server for too long.
+// service. The alert when no backup has reached the FTP server for too long watches apart
+// (VigiaBackup), so that nothing here can silence it.
 namespace tarefas {
 
 // The lock file every task batch holds for its whole run, in the root folder.
@@ -41,11 +42,14 @@ public:
     // One look at the clock. The first look after start runs a scheduled time that passed
     // while the service was not running (one, however many passed); later looks run a time
     // that came since the previous look. A time already handled, as persisted in the monitor
-    // settings file, never runs twice, also across restarts. Raises only when the activity log
-    // cannot be written.
+    // settings file, never runs twice, also across restarts: with the clock set back, a time
+    // handled today is not run again today; a handled time of a later day not yet come (stored
+    // while the clock ran ahead) blocks nothing. Never raises: the service's own log lines are
+    // best-effort (standard error when the log cannot be written).
     void verificar();
 
-    // The monitor settings file's key that keeps the last scheduled time handled.
+    // The monitor settings file's keys: the last scheduled time handled, and the day of the last
+    // stale-backup alert.
     static constexpr const char* kSecao = "SERVICO";
     static constexpr const char* kChaveUltimoHorario = "ULTAGENDA";
     static constexpr const char* kChaveUltimoAlerta = "ULTALERTA";
@@ -55,7 +59,6 @@ private:
     QDateTime lerUltimoHorario() const;
     void gravarUltimoHorario(const QDateTime& AHorario);
     void executar(const QDateTime& AHorario, bool AAtrasado);
-    void verificarBackupEnviado();
     void log(const QString& ADescricao, const QString& AResultado, const QString& AExcecao);
 
     TdmMonitor& m_monitor;

@@ -10,12 +10,14 @@
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -194,6 +196,54 @@ private Q_SLOTS:
         QCOMPARE(linhasCom({"Ligar", "Ligar o Servico", "Realizado", ""}), 2);
         QTRY_COMPARE_WITH_TIMEOUT(linhasCom({"Iniciar", "Iniciar o Servico", "Realizado", ""}), 2,
                                   30000);
+        QVERIFY(cursorDevolvido());
+    }
+
+    // While a task batch runs (another process holds the batch lock, as the service's batch
+    // does), Desinstalar and Configurações refuse with the message of Processar Tarefas, before
+    // anything changes: the service runs on.
+    void uninstallAndSettingsRefuseWhileABatchRuns() {
+        QVERIFY(existe() && rodando());
+        QProcess lote;
+        QVERIFY(testsupport::segurarTravaDeTarefas(lote, 120));
+        const QStringList log = linhasDoLog();
+        m_apresentador.mensagens.clear();
+
+        m_janela->btnDesinstalarClick();
+        m_janela->btnConfiguracoesClick();
+
+        lote.kill();
+        lote.waitForFinished();
+        QCOMPARE(m_apresentador.mensagens.size(), 2);
+        for (const auto& mensagem : m_apresentador.mensagens) {
+            QCOMPARE(mensagem.texto, QStringLiteral("Já existe um processamento de tarefas em "
+                                                    "andamento. Aguarde o término."));
+        }
+        QVERIFY(existe() && rodando());
+        QCOMPARE(linhasCom({"Desinstalacao", "Desinstalacao do Servico", "Realizado", ""}), 0);
+    }
+
+    // Parar lets the running batch end first, the window painting and the status bar saying so,
+    // then stops the service.
+    void stopWaitsForTheRunningBatch() {
+        QVERIFY(rodando());
+        QProcess lote;
+        QVERIFY(testsupport::segurarTravaDeTarefas(lote, 3));
+        QString duranteAEspera;
+        QTimer::singleShot(1500, this, [&] { duranteAEspera = m_janela->textoStatus(); });
+        QElapsedTimer espera;
+        espera.start();
+
+        QTest::mouseClick(m_janela->btnParar, Qt::LeftButton);
+
+        QVERIFY2(espera.elapsed() >= 2500, "did not wait for the batch to end");
+        QVERIFY(lote.state() == QProcess::NotRunning || lote.waitForFinished(10000));
+        QCOMPARE(
+            duranteAEspera,
+            QStringLiteral("Aguardando o término do processamento de tarefas em andamento..."));
+        QVERIFY(m_monitor->servicoParado(kServicoMonitor));
+        QCOMPARE(m_janela->textoStatus(), QStringLiteral("Serviço Parado com Sucesso."));
+        QCOMPARE(linhasCom({"Desligar", "Desligar o Servico", "Realizado", ""}), 2);
         QVERIFY(cursorDevolvido());
     }
 

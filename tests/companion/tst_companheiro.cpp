@@ -1,3 +1,4 @@
+#include "platform/RunitServiceManager.h"
 #include "platform/ServiceManager.h"
 #include "settings/uMonitor.h"
 #include "support/Runit.h"
@@ -133,6 +134,79 @@ private Q_SLOTS:
             executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")});
         QVERIFY(semServico.codigo > 0);
         QVERIFY(semServico.erro.contains("nao esta instalado"));
+    }
+
+    // The package's upgrade runs /update: an installed service's definition written by an older
+    // version gets this version's form (umask 077, scripts for root alone), keeps the environment
+    // it was installed with whatever the caller's, and keeps its state.
+    void updateBringsAnOldDefinitionToTheNewForm() {
+        testsupport::RemoveService removerAoFinal(m_svdir, kServicoMonitor);
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        QTemporaryDir raizTemporaria;
+        const QString raiz = raizTemporaria.filePath(QStringLiteral("raiz 'antiga'"));
+        QVERIFY(QDir().mkpath(raiz));
+
+        // Nothing installed: nothing to do, and no error for the package's script.
+        const Saida semServico = executar({QStringLiteral("/update"), QStringLiteral("/silent")});
+        QCOMPARE(semServico.codigo, 0);
+        QVERIFY(!monitor.servicoExiste(kServicoMonitor));
+
+        QProcessEnvironment doInstalador = QProcessEnvironment::systemEnvironment();
+        doInstalador.insert(QStringLiteral("TOLVARENA_ROOT"), raiz);
+        QCOMPARE(
+            executar({QStringLiteral("/install"), QStringLiteral("/silent")}, doInstalador).codigo,
+            0);
+        // The run script as the version before this one wrote it: no umask, open to all.
+        const QString pasta = m_svdir + QLatin1Char('/') + kServicoMonitor;
+        const QString run = pasta + QStringLiteral("/run");
+        const QByteArray antigo =
+            "#!/bin/sh\n"
+            "# Runs the service in the foreground under runsv (written by TolvMonitor).\n"
+            "# The program reports itself ready by writing its process id into "
+            "$TOLV_READY_FILE.\n"
+            "TOLVARENA_ROOT=" +
+            platform::shellQuote(raiz).toUtf8() +
+            "\nexport TOLVARENA_ROOT\n"
+            "TOLV_READY_FILE=\"$PWD/ready\"\n"
+            "export TOLV_READY_FILE\n"
+            "exec '" +
+            QFile::encodeName(kPrograma) + "' '/run'\n";
+        {
+            QFile f(run);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(f.write(antigo), antigo.size());
+        }
+        QVERIFY(QFile::setPermissions(run, QFileDevice::Permissions(0x7755)));
+        QVERIFY(monitor.servicoParado(kServicoMonitor));
+
+        QProcessEnvironment outro = QProcessEnvironment::systemEnvironment();
+        outro.insert(QStringLiteral("TOLVARENA_ROOT"), raizTemporaria.path());
+        const Saida atualizar =
+            executar({QStringLiteral("/update"), QStringLiteral("/silent")}, outro);
+        QCOMPARE(atualizar.codigo, 0);
+        QCOMPARE(atualizar.erro, QByteArray());
+
+        QFile novo(run);
+        QVERIFY(novo.open(QIODevice::ReadOnly));
+        const QByteArray escrito = novo.readAll();
+        QVERIFY2(escrito.contains("\numask 077\n"), escrito.constData());
+        QCOMPARE(QFileInfo(run).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                   QFileDevice::ExeOwner | QFileDevice::ReadUser |
+                                                   QFileDevice::WriteUser | QFileDevice::ExeUser);
+        QVERIFY(monitor.servicoParado(kServicoMonitor));
+
+        // Started, it runs on the installation it was installed for, creating files for root alone.
+        QVERIFY(platform::serviceManager().start(kServicoMonitor));
+        QVERIFY(testsupport::waitFor([&] { return monitor.servicoRodando(kServicoMonitor); }));
+        const QByteArray pid = lerArquivo(pasta + QStringLiteral("/supervise/pid"));
+        QVERIFY(ambienteDe(pid).contains(QStringLiteral("TOLVARENA_ROOT=") + raiz));
+        QFile status(QStringLiteral("/proc/") + QString::fromLatin1(pid) +
+                     QStringLiteral("/status"));
+        QVERIFY(status.open(QIODevice::ReadOnly));
+        QVERIFY(status.readAll().contains("\nUmask:\t0077\n"));
+
+        QCOMPARE(executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")}).codigo, 0);
     }
 
     void runEndsCleanlyWhenTold_data() {

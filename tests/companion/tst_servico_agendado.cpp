@@ -124,6 +124,97 @@ private Q_SLOTS:
 
         QCOMPARE(executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")}, raiz), 0);
     }
+
+    // A batch running when the service is told to stop runs to its end: the stop (what Parar and
+    // an upgrade's restart send) is taken afterwards, and the uninstall (Desinstalar, the
+    // package's removal) is refused meanwhile. The batch is held at its upload by an FTP server
+    // that never greets (bounded by the FTP connect time-out).
+    void noStopEndsARunningBatch() {
+        const int handle = 7502;
+        testsupport::TestDatabase banco(QStringLiteral("tolvarena_servico_parada"));
+        banco.exec(QStringLiteral("INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO) VALUES (%1, "
+                                  "'Ana');")
+                       .arg(handle));
+        testsupport::AmbienteTarefas a(banco.name(), QDateTime::currentDateTime());
+        testsupport::ServidorMudo mudo;
+        platform::ini::writeValue(platform::installSettingsPath(), QStringLiteral("FTP"),
+                                  QStringLiteral("PORTA"), QString::number(mudo.port()));
+        const QString raiz = a.raiz.path();
+        const QString ini = platform::monitorSettingsPath();
+        const auto gravar = [&ini](const char* secao, const char* chave, const QString& valor) {
+            platform::ini::writeValue(ini, QString::fromLatin1(secao), QString::fromLatin1(chave),
+                                      valor);
+        };
+        gravar("GERAL", "SOBEBD", QStringLiteral("1"));
+        gravar("GERAL", "SOBEEU", QStringLiteral("0"));
+        gravar("GERAL", "SOBEVG", QStringLiteral("0"));
+        gravar("GERAL", "SOBELS", QStringLiteral("0"));
+        gravar("BACKUP", "DESTINO", a.raiz.path(QStringLiteral("locais")));
+        QVERIFY(QDir().mkpath(a.raiz.path(QStringLiteral("locais"))));
+
+        const QString svdir = testsupport::serviceDir();
+        testsupport::RemoveService removerAoFinal(svdir, kServicoMonitor);
+        QCOMPARE(executar({QStringLiteral("/install"), QStringLiteral("/silent")}, raiz), 0);
+        QVERIFY(platform::serviceManager().start(kServicoMonitor));
+        const QString pasta = svdir + QLatin1Char('/') + kServicoMonitor;
+        QVERIFY(testsupport::waitFor(
+            [&] { return QFileInfo(pasta + QStringLiteral("/ready")).size() > 0; }, 30000));
+        QVERIFY(testsupport::waitFor(
+            [&] {
+                return !platform::ini::readValue(ini, QStringLiteral("SERVICO"),
+                                                 QStringLiteral("ULTAGENDA"))
+                            .isEmpty();
+            },
+            60000));
+        const QString pid = QString::fromLatin1(
+            testsupport::lerArquivo(pasta + QStringLiteral("/supervise/pid")).trimmed());
+
+        const QDateTime hora = QDateTime::currentDateTime().addSecs(3);
+        gravar("GERAL", "BKPM", platform::timeText(hora.time()));
+        gravar("GERAL", "BKPT", platform::timeText(hora.time()));
+        const auto log = [] { return testsupport::logLines().join(QLatin1Char('\n')); };
+        const QString agendado = QStringLiteral("|Servico|Processamento Agendado das Tarefas|");
+        QVERIFY2(testsupport::waitFor(
+                     [&] { return log().contains(agendado + QStringLiteral("Inicio|")); }, 60000),
+                 qPrintable(log()));
+
+        QProcess desinstalar;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.remove(QStringLiteral("TOLVARENA_ROOT"));
+        desinstalar.setProcessEnvironment(ambiente);
+        desinstalar.start(kPrograma, {QStringLiteral("/uninstall"), QStringLiteral("/silent")});
+        QVERIFY(desinstalar.waitForFinished(60000));
+        QCOMPARE(desinstalar.exitCode(), 3);
+        QVERIFY(QString::fromUtf8(desinstalar.readAllStandardError())
+                    .contains(QStringLiteral("Já existe um processamento de tarefas em andamento. "
+                                             "Aguarde o término.")));
+        QVERIFY(platform::serviceManager().exists(kServicoMonitor));
+
+        QVERIFY(platform::serviceManager().stop(kServicoMonitor));
+        // Longer than any stop bound of the supervisor's tools: the batch is still at its upload.
+        QTest::qWait(12000);
+        QVERIFY2(QFileInfo::exists(QStringLiteral("/proc/") + pid), qPrintable(log()));
+        QVERIFY(!log().contains(agendado + QStringLiteral("Realizado|")) &&
+                !log().contains(agendado + QStringLiteral("Erro|")));
+
+        // The batch ends on its own, its last line written, and only then the service.
+        QVERIFY2(testsupport::waitFor(
+                     [&] { return !QFileInfo::exists(QStringLiteral("/proc/") + pid); }, 180000),
+                 qPrintable(log()));
+        QVERIFY2(log().contains(agendado + QStringLiteral("Realizado|")) ||
+                     log().contains(agendado + QStringLiteral("Erro|")),
+                 qPrintable(log()));
+        QVERIFY(testsupport::waitRecord(pasta, [](const testsupport::RunitRecord& r) {
+            return r.want == 'd' && r.state == 0;
+        }));
+        // The backup that was running is whole in the local folder.
+        QVERIFY2(!QDir(a.raiz.path(QStringLiteral("locais")))
+                      .entryList({QStringLiteral("*.zip")}, QDir::Files)
+                      .isEmpty(),
+                 qPrintable(log()));
+
+        QCOMPARE(executar({QStringLiteral("/uninstall"), QStringLiteral("/silent")}, raiz), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TstServicoAgendado)

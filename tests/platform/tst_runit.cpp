@@ -250,6 +250,78 @@ private Q_SLOTS:
         QVERIFY(ambiente.contains(QStringLiteral("TOLV_READY_FILE=") + pasta.path() +
                                   QStringLiteral("/ready")));
         QVERIFY(!QFileInfo::exists(injetado));
+        // An upgrade reads the environment back from the script to write it again.
+        QVERIFY(run.open(QIODevice::ReadOnly));
+        QCOMPARE(platform::runitRunScriptEnvironment(run.readAll()),
+                 (platform::ServiceEnvironment{
+                     {QStringLiteral("TOLVARENA_ROOT"), valor},
+                     {QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo")}}));
+    }
+
+    // Whatever the service creates is root's alone, whatever umask runsv was started with.
+    void runScriptMakesFilesPrivate() {
+        QTemporaryDir pasta;
+        QFile run(pasta.filePath(QStringLiteral("run")));
+        QVERIFY(run.open(QIODevice::WriteOnly));
+        run.write(platform::runitRunScript(QStringLiteral("/bin/sh"),
+                                           {QStringLiteral("-c"), QStringLiteral("umask")}, {}));
+        run.close();
+        QProcess sh;
+        sh.setWorkingDirectory(pasta.path());
+        sh.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"), QStringLiteral("umask 022; exec /bin/sh ./run")});
+        QVERIFY(sh.waitForFinished(30000));
+        QCOMPARE(sh.readAllStandardOutput().trimmed(), QByteArray("0077"));
+    }
+
+    // The upgrade's rewrite: an installed service's scripts get this version's form with the
+    // environment they had, and the service keeps its state.
+    void rewriteKeepsEnvironmentAndState() {
+        const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
+        platform::RunitServiceManager gerenciador;
+        const platform::ServiceEnvironment ambiente{
+            {QStringLiteral("TOLVARENA_ROOT"), QStringLiteral("/srv/it's a 'raiz'")}};
+        const auto pronto = [](const char* segundos) {
+            return QStringList{QStringLiteral("-c"),
+                               QStringLiteral("echo $$ > \"$TOLV_READY_FILE\"; exec sleep ") +
+                                   QLatin1String(segundos)};
+        };
+        gerenciador.install(nome, QStringLiteral("/bin/sh"), pronto("1000"), ambiente);
+        testsupport::RemoveService removerAoFinal(m_svdir, nome);
+        const QString pasta = m_svdir + QLatin1Char('/') + nome;
+        // As an older version wrote it: no umask line, readable by all.
+        QFile run(pasta + QStringLiteral("/run"));
+        QVERIFY(run.open(QIODevice::ReadWrite));
+        QByteArray antigo = run.readAll();
+        antigo.replace("umask 077\n", "");
+        run.resize(0);
+        run.write(antigo);
+        run.close();
+        QVERIFY(run.setPermissions(QFileDevice::Permissions(0x7755)));
+        QVERIFY(gerenciador.start(nome));
+        QVERIFY(testsupport::waitFor([&] {
+            const auto s = gerenciador.query(nome);
+            return s && s->state == 4;
+        }));
+        const QByteArray pid = testsupport::readRunitRecord(pasta).pid > 0
+                                   ? QByteArray::number(testsupport::readRunitRecord(pasta).pid)
+                                   : QByteArray();
+
+        gerenciador.rewrite(nome, QStringLiteral("/bin/sh"), pronto("2000"));
+
+        QVERIFY(run.open(QIODevice::ReadOnly));
+        const QByteArray novo = run.readAll();
+        QCOMPARE(novo,
+                 platform::runitRunScript(QStringLiteral("/bin/sh"), pronto("2000"), ambiente));
+        QCOMPARE(QFileInfo(run).permissions() & QFileDevice::Permissions(0x0077),
+                 QFileDevice::Permissions());
+        QCOMPARE(QByteArray::number(testsupport::readRunitRecord(pasta).pid), pid);
+        QCOMPARE(gerenciador.query(nome)->state, 4);
+        QCOMPARE(entradasOcultas(m_svdir, nome), QStringList());
+        QCOMPARE(
+            QDir(pasta).entryList({QStringLiteral(".tolvtmp-*")}, QDir::AllEntries | QDir::Hidden),
+            QStringList());
+        gerenciador.uninstall(nome);
     }
 
     void variableNamesThatAreNoNamesAreRefused_data() {

@@ -139,9 +139,80 @@ private Q_SLOTS:
         const QStringList linhas = QString::fromUtf8(conteudo).split(QLatin1Char('\n'));
         QVERIFY2(linhas.contains(linha), conteudo.constData());
         QVERIFY(linhas.contains(QStringLiteral("Environment=\"TZ=UTC\"")));
+        // An upgrade reads the environment back from the unit to write it again.
+        QCOMPARE(platform::systemdUnitEnvironment(conteudo),
+                 (platform::ServiceEnvironment{{QStringLiteral("TOLVARENA_ROOT"), valor},
+                                               {QStringLiteral("TZ"), QStringLiteral("UTC")}}));
 
         const QByteArray objecoes = objecoesDoSystemd(raiz.path(), conteudo);
         QVERIFY2(objecoes.isEmpty(), objecoes.constData());
+    }
+
+    // A crash restarts the service after a short pause; a stop waits for a running batch and
+    // ends only the service's own process (the dump tool is the batch's to end); whatever the
+    // service creates is root's alone. systemd's linter accepts every line.
+    void unitRestartsWaitsForTheBatchAndKeepsFilesPrivate() {
+        QTemporaryDir raiz;
+        const QString programa = raiz.filePath(QStringLiteral("TolvarenaSVC"));
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), programa));
+        const QByteArray conteudo = platform::systemdUnitFile(QStringLiteral("MonTolvarenaSVC"),
+                                                              programa, {QStringLiteral("/run")});
+        const QStringList linhas = QString::fromUtf8(conteudo).split(QLatin1Char('\n'));
+        for (const char* esperada : {"Restart=on-failure", "RestartSec=5", "UMask=0077",
+                                     "TimeoutStopSec=infinity", "KillMode=mixed"}) {
+            QVERIFY2(linhas.contains(QLatin1String(esperada)), esperada);
+        }
+        const QByteArray objecoes = objecoesDoSystemd(raiz.path(), conteudo);
+        QVERIFY2(objecoes.isEmpty(), objecoes.constData());
+    }
+
+    // The upgrade's rewrite of a unit an older version wrote: the new form, the old environment,
+    // the mode systemd expects. (systemd does not run here: the reload after it fails.)
+    void anOldUnitIsRewrittenWithItsEnvironment() {
+        QTemporaryDir pasta;
+        const QString unidade = pasta.filePath(QStringLiteral("MonTolvarenaSVC.service"));
+        const QByteArray antiga = "# Written by TolvMonitor.\n"
+                                  "[Unit]\n"
+                                  "Description=MonTolvarenaSVC\n"
+                                  "\n"
+                                  "[Service]\n"
+                                  "Type=notify\n"
+                                  "NotifyAccess=main\n"
+                                  "Environment=\"TOLVARENA_ROOT=/srv/a \\\"b\\\" 100%%\"\n"
+                                  "Environment=\"TZ=America/Sao_Paulo\"\n"
+                                  "ExecStart=\"/usr/libexec/tolvmonitor/TolvarenaSVC\" \"/run\"\n"
+                                  "TimeoutStartSec=30\n"
+                                  "TimeoutStopSec=30\n"
+                                  "\n"
+                                  "[Install]\n"
+                                  "WantedBy=multi-user.target\n";
+        {
+            QFile f(unidade);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(antiga), antiga.size());
+        }
+        platform::SystemdServiceManager gerenciador(pasta.path());
+        const platform::ServiceEnvironment ambiente{
+            {QStringLiteral("TOLVARENA_ROOT"), QStringLiteral("/srv/a \"b\" 100%")},
+            {QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo")}};
+        QCOMPARE(gerenciador.installedEnvironment(QStringLiteral("MonTolvarenaSVC")), ambiente);
+        try {
+            gerenciador.rewrite(QStringLiteral("MonTolvarenaSVC"),
+                                QStringLiteral("/usr/libexec/tolvmonitor/TolvarenaSVC"),
+                                {QStringLiteral("/run")});
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(QStringLiteral("recarregar o systemd")),
+                     qPrintable(e.mensagem()));
+        }
+        QFile nova(unidade);
+        QVERIFY(nova.open(QIODevice::ReadOnly));
+        QCOMPARE(nova.readAll(),
+                 platform::systemdUnitFile(QStringLiteral("MonTolvarenaSVC"),
+                                           QStringLiteral("/usr/libexec/tolvmonitor/TolvarenaSVC"),
+                                           {QStringLiteral("/run")}, ambiente));
+        QCOMPARE(QFileInfo(unidade).permissions() & QFileDevice::Permissions(0x0777),
+                 QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ReadUser |
+                     QFileDevice::WriteUser);
     }
 
     void variableNameThatIsNoNameIsAnError() {

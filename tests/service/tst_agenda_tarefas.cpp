@@ -4,7 +4,6 @@
 #include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
-#include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 
@@ -33,10 +32,7 @@ struct Servico {
     std::function<void()> lote = [] {};
     std::unique_ptr<tarefas::AgendaTarefas> agenda;
 
-    Servico() {
-        monitor.instalacao.backupAlertaHoras = 0;
-        reiniciar();
-    }
+    Servico() { reiniciar(); }
     void reiniciar() {
         agenda = std::make_unique<tarefas::AgendaTarefas>(
             monitor, tarefas::AgendaTarefas::Acoes{
@@ -57,18 +53,8 @@ struct Servico {
     }
 };
 
-// Another process that holds the task lock for `segundos`, as the window's run holds it; started
-// once it holds it.
 void segurarTrava(QProcess& processo, int segundos) {
-    processo.start(QStringLiteral("/usr/bin/python3"),
-                   {QStringLiteral("-c"),
-                    QStringLiteral("import fcntl, sys, time\n"
-                                   "f = open(sys.argv[1], 'w')\n"
-                                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
-                                   "print('ok', flush=True)\n"
-                                   "time.sleep(float(sys.argv[2]))\n"),
-                    tarefas::arquivoDaTrava(), QString::number(segundos)});
-    QVERIFY(processo.waitForReadyRead(30000));
+    QVERIFY(testsupport::segurarTravaDeTarefas(processo, segundos));
 }
 
 } // namespace
@@ -131,6 +117,31 @@ private Q_SLOTS:
             << duasHoras + QStringList{"05/01/2018 07:00:00", "05/01/2018 08:00:10",
                                        "05/01/2018 07:59:00", "05/01/2018 08:00:20"}
             << QStringList{"05/01/2018 08:00:10"};
+        QTest::newRow("the clock set back across both times runs neither again that day")
+            << duasHoras + QStringList{"05/01/2018 07:00:00", "05/01/2018 08:00:00",
+                                       "05/01/2018 14:00:00", "05/01/2018 07:30:00",
+                                       "05/01/2018 08:00:05", "05/01/2018 14:00:05",
+                                       "05/01/2018 20:00:00", "06/01/2018 08:00:00"}
+            << QStringList{"05/01/2018 08:00:00", "05/01/2018 14:00:00", "06/01/2018 08:00:00"};
+        QTest::newRow("nor after a restart with the clock set back")
+            << duasHoras + QStringList{"05/01/2018 07:00:00",
+                                       "05/01/2018 08:00:00",
+                                       "05/01/2018 14:00:00",
+                                       "05/01/2018 09:00:00",
+                                       "reinicio",
+                                       "05/01/2018 09:00:01",
+                                       "05/01/2018 14:00:01",
+                                       "06/01/2018 08:00:00"}
+            << QStringList{"05/01/2018 08:00:00", "05/01/2018 14:00:00", "06/01/2018 08:00:00"};
+        QTest::newRow("a time run with the clock years ahead blocks nothing once it is set right")
+            << duasHoras + QStringList{"05/01/2018 07:00:00", "01/01/2030 08:00:00",
+                                       "05/01/2018 07:59:00", "05/01/2018 08:00:00",
+                                       "05/01/2018 14:00:00"}
+            << QStringList{"01/01/2030 08:00:00", "05/01/2018 08:00:00", "05/01/2018 14:00:00"};
+        QTest::newRow("nor does one stored ahead, across a restart")
+            << duasHoras + QStringList{"ULTAGENDA=2030-01-01 14:00:00", "05/01/2018 07:00:00",
+                                       "05/01/2018 08:00:00", "05/01/2018 14:00:00"}
+            << QStringList{"05/01/2018 08:00:00", "05/01/2018 14:00:00"};
         QTest::newRow("a time that is no time is left out")
             << QStringList{"BKPM=8h", "BKPT=14:00:00", "05/01/2018 07:00:00", "05/01/2018 08:00:00",
                            "05/01/2018 14:00:00"}
@@ -190,64 +201,20 @@ private Q_SLOTS:
                                 "05/01/2018 06:30:00 (perdido enquanto o servico nao rodava)"));
     }
 
-    // At each scheduled time, after the batch: one alert a day while no backup has reached the
-    // FTP server (stamp ULTUPL) for longer than [BACKUP] ALERTA_HORAS, read by the SMTP server.
-    void aStaleBackupIsAlertedOnceADay_data() {
-        QTest::addColumn<QString>("enviado");
-        QTest::addColumn<int>("horas");
-        QTest::addColumn<QStringList>("horarios");
-        QTest::addColumn<int>("alertas");
-        const QStringList manha{"05/01/2018 08:00:00"};
-        QTest::newRow("sent 40 h ago, 36 allowed") << "03/01/2018 16:00:00" << 36 << manha << 1;
-        QTest::newRow("sent 12 h ago") << "04/01/2018 20:00:00" << 36 << manha << 0;
-        QTest::newRow("exactly at the limit") << "03/01/2018 20:00:00" << 36 << manha << 0;
-        QTest::newRow("never sent") << "" << 36 << manha << 1;
-        QTest::newRow("both times of a day, one alert")
-            << "" << 36 << QStringList{"05/01/2018 08:00:00", "05/01/2018 14:00:00"} << 1;
-        QTest::newRow("again the next day")
-            << "" << 36 << QStringList{"05/01/2018 08:00:00", "06/01/2018 08:00:00"} << 2;
-        QTest::newRow("0 switches it off") << "" << 0 << manha << 0;
-    }
-    void aStaleBackupIsAlertedOnceADay() {
-        QFETCH(QString, enviado);
-        QFETCH(int, horas);
-        QFETCH(QStringList, horarios);
-        QFETCH(int, alertas);
-        const QString faltando = testsupport::missingEnv(testsupport::SmtpServer::variables());
-        QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
-        const testsupport::SmtpServer smtp = testsupport::SmtpServer::fromEnv();
+    // The service's own lines are best-effort: a log that cannot be written (here the backup
+    // folder is a file) stops no scheduled time.
+    void anUnwritableLogStopsNothing() {
         Servico s;
-        TdmMonitor& m = s.monitor;
-        m.instalacao.backupAlertaHoras = horas;
-        m.instalacao.emailSuporte = testsupport::enderecoUnico(QStringLiteral("suporte"),
-                                                               QStringLiteral("fabricante.test"));
-        m.gHost = smtp.host;
-        m.gPorta = smtp.portPlain;
-        m.gEmail = QStringLiteral("monitor@cliente.test");
-        m.gNomeExib = QStringLiteral("Tolvarena");
-        m.gProtocolo = QStringLiteral("sslvSSLv23");
-        m.gDestinatario = testsupport::enderecoUnico(QStringLiteral("alertas"));
         s.gravar(kGeral, QStringLiteral("BKPM"), QStringLiteral("08:00:00"));
-        s.gravar(kGeral, QStringLiteral("BKPT"), QStringLiteral("14:00:00"));
-        if (!enviado.isEmpty()) {
-            s.gravar(kGeral, QStringLiteral("ULTUPL"), enviado);
-        }
+        s.gravar(kGeral, QStringLiteral("BKPT"), QStringLiteral("08:00:00"));
+        const QString backup = platform::backupDir();
+        QVERIFY(QDir(backup).removeRecursively());
+        s.raiz.write(QStringLiteral("backup"), "not a folder");
         s.olhar(QStringLiteral("05/01/2018 07:00:00"));
-        for (const QString& h : horarios) {
-            s.olhar(h);
-        }
-
-        const QList<QJsonObject> recebidas = testsupport::mensagensRecebidas(m.gDestinatario);
-        QCOMPARE(recebidas.size(), alertas);
-        if (alertas > 0) {
-            QCOMPARE(recebidas[0][QStringLiteral("subject")].toString(),
-                     QStringLiteral("CLIENTE: 12 ALERTA: nenhum backup enviado ao FTP nas ultimas "
-                                    "36 horas"));
-            QVERIFY(testsupport::logLines().contains(
-                QStringLiteral("12|Servico|Alerta de Backup|Erro|Nenhum backup enviado ao FTP nas "
-                               "ultimas 36 horas (ultimo envio: %1)")
-                    .arg(enviado.isEmpty() ? QStringLiteral("nenhum") : enviado)));
-        }
+        s.olhar(QStringLiteral("05/01/2018 08:00:00"));
+        s.lote = [] { throw std::runtime_error("servidor fora do ar"); };
+        s.olhar(QStringLiteral("06/01/2018 08:00:00"));
+        QCOMPARE(s.execucoes, (QStringList{"05/01/2018 08:00:00", "06/01/2018 08:00:00"}));
     }
 
     // A scheduled time that finds the window's run going waits for it to end and lets the time

@@ -77,6 +77,8 @@ public:
         definir(name, 1);
     }
     void uninstall(const QString& name) override { definir(name, 0); }
+    platform::ServiceEnvironment installedEnvironment(const QString&) override { return {}; }
+    void rewrite(const QString&, const QString&, const QStringList&) override {}
 
 private:
     platform::Status pedir(const QString& name, int alvo) {

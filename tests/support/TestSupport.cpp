@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include "platform/Error.h"
+#include "service/AgendaTarefas.h"
 #include "settings/SenhaArmazenada.h"
 
 #include <QAtomicInt>
@@ -183,6 +184,22 @@ bool RecordingPresenter::exibeMsg(const QString& msg, const QString& titulo, boo
 void RecordingPresenter::progressbar(TProgressBar acao, const QString& titulo, const QString& anima,
                                      int posicao, int minimo, int maximo, int formato) {
     progresso.append({acao, titulo, anima, posicao, minimo, maximo, formato});
+}
+
+} // namespace testsupport
+
+namespace testsupport {
+
+bool segurarTravaDeTarefas(QProcess& processo, int segundos) {
+    processo.start(QStringLiteral("/usr/bin/python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import fcntl, sys, time\n"
+                                   "f = open(sys.argv[1], 'w')\n"
+                                   "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                   "print('ok', flush=True)\n"
+                                   "time.sleep(float(sys.argv[2]))\n"),
+                    tarefas::arquivoDaTrava(), QString::number(segundos)});
+    return processo.waitForReadyRead(30000);
 }
 
 } // namespace testsupport

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QProcess>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -79,6 +80,11 @@ void runScript(QSqlDatabase& conexao, const QString& sql);
 QString fixture(const QString& relativo);
 // The text of a fixture file (UTF-8); raises platform::Error when it cannot be read.
 QString fixtureText(const QString& relativo);
+
+// Holds the task batch lock of the current root in another process for `segundos`, as a running
+// batch (the window's or the service's) holds it; true once it holds it. Kill the process to
+// let it go earlier.
+bool segurarTravaDeTarefas(QProcess& processo, int segundos);
 
 // Records what the core shows and answers questions from a queue (yes when it is empty).
 class RecordingPresenter final : public ui::Presenter {
