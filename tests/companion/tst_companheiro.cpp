@@ -206,16 +206,22 @@ private Q_SLOTS:
 
     void unknownCommandLineIsRefused_data() {
         QTest::addColumn<QStringList>("argumentos");
-        QTest::newRow("none") << QStringList();
-        QTest::newRow("unknown switch") << QStringList{"/bogus"};
-        QTest::newRow("install and uninstall") << QStringList{"/install", "/uninstall"};
-        QTest::newRow("silent alone") << QStringList{"/silent"};
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("unknown switch")
+            << QStringList{"/bogus"}
+            << QStringLiteral("TolvarenaSVC: argumento não aceito: \"/bogus\"\n");
+        QTest::newRow("install and uninstall")
+            << QStringList{"/install", "/uninstall"} << QString();
+        QTest::newRow("silent alone") << QStringList{"/silent"} << QString();
     }
     void unknownCommandLineIsRefused() {
         QFETCH(QStringList, argumentos);
+        QFETCH(QString, motivo);
         const Saida s = executar(argumentos);
         QCOMPARE(s.codigo, 2);
-        QVERIFY(s.erro.startsWith("Uso: TolvarenaSVC"));
+        QVERIFY2(QString::fromUtf8(s.erro).startsWith(motivo + "Uso: TolvarenaSVC"),
+                 s.erro.constData());
     }
 };
 
