@@ -13,16 +13,16 @@ public:
         QString programa;
         QStringList argumentos;
     };
-    bool openFile(const QString& path) override {
+    platform::Status openFile(const QString& path) override {
         arquivosAbertos.append(path);
-        return true;
+        return platform::done();
     }
-    bool startDetached(const QString& program, const QStringList& arguments) override {
+    platform::Status startDetached(const QString& program, const QStringList& arguments) override {
         programas.append({program, arguments});
         if (aoIniciar) {
             aoIniciar(arguments);
         }
-        return true;
+        return platform::done();
     }
 
     QStringList arquivosAbertos;
