@@ -394,6 +394,31 @@ private Q_SLOTS:
         QCOMPARE(c.janela.textoStatus(), QStringLiteral("Verificando Serviço..."));
     }
 
+    // A terminal or opener the launcher would not start (not found, or in a place others may
+    // change): the status bar says why instead of nothing happening.
+    void aProgramNotStartedSaysWhy_data() {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Abrir Services.msc")
+            << "btnChamarService" << QStringLiteral("Terminal não aberto: motivo do teste");
+        QTest::newRow("Abrir Log")
+            << "btnAbriLog" << QStringLiteral("Log não aberto: motivo do teste");
+    }
+    void aProgramNotStartedSaysWhy() {
+        QFETCH(QString, botao);
+        QFETCH(QString, texto);
+        Cenario c;
+        c.janela.show();
+        // Today's log exists: the start-up wrote its lines.
+        c.monitor.logSistemaMonitor(c.monitor.gHandle, QStringLiteral("Tarefas"),
+                                    QStringLiteral("Teste"), QStringLiteral("Realizado"), {});
+        c.lancador.recusa = QStringLiteral("motivo do teste");
+
+        QTest::mouseClick(c.janela.findChild<QAbstractButton*>(botao), Qt::LeftButton);
+
+        QCOMPARE(c.janela.textoStatus(), texto);
+    }
+
     // The window runs as root: the companion is started only from a place nobody else may
     // change, otherwise the flow ends at once and its log line says why.
     void theCompanionRunsOnlyFromATrustedPlace_data() {

@@ -15,10 +15,13 @@ public:
     };
     platform::Status openFile(const QString& path) override {
         arquivosAbertos.append(path);
-        return platform::done();
+        return recusa.isEmpty() ? platform::done() : platform::failure(recusa);
     }
     platform::Status startDetached(const QString& program, const QStringList& arguments) override {
         programas.append({program, arguments});
+        if (!recusa.isEmpty()) {
+            return platform::failure(recusa);
+        }
         if (aoIniciar) {
             aoIniciar(arguments);
         }
@@ -29,4 +32,6 @@ public:
     QList<Programa> programas;
     // Plays the part of the started program, e.g. the companion registering the service.
     std::function<void(const QStringList&)> aoIniciar;
+    // When set, nothing is started and this is the reason, as for an untrusted program.
+    QString recusa;
 };
