@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
+#include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
 #include "service/AgendaTarefas.h"
 #include "service/uThreadServico.h"
@@ -411,6 +412,13 @@ void TfrmTolvMonitor::FormShow() {
     // (all enabled) or the boxes unset: every step runs, and the first failure is shown after.
     platform::DeferredErrors falhas;
     falhas.run([this] { m_monitor.preencherVarGlobais(); });
+    // With the handle just loaded: a root folder someone besides root may change is said at
+    // every start, until the technician closes it.
+    const QString abertura = platform::aberturaDaPastaRaiz();
+    if (!abertura.isEmpty()) {
+        m_monitor.registrarPasso(falhas, m_monitor.gHandle, QStringLiteral("Seguranca"),
+                                 QStringLiteral("Pasta raiz"), QStringLiteral("Aviso"), abertura);
+    }
     falhas.run([this] { carregarUltimasOperacoes(); });
     atualizarBotoes();
     falhas.rethrow();
