@@ -10,6 +10,7 @@
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
+#include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
 #include "service/AgendaTarefas.h"
 #include "service/uThreadServico.h"
@@ -413,6 +414,13 @@ void TfrmTolvMonitor::FormShow() {
     // (all enabled) or the boxes unset: every step runs, and the first failure is shown after.
     platform::DeferredErrors falhas;
     falhas.run([this] { m_monitor.preencherVarGlobais(); });
+    // With the handle just loaded: a root folder someone besides root may change is said at
+    // every start, until the technician closes it.
+    const QString abertura = platform::aberturaDaPastaRaiz();
+    if (!abertura.isEmpty()) {
+        m_monitor.registrarPasso(falhas, m_monitor.gHandle, QStringLiteral("Seguranca"),
+                                 QStringLiteral("Pasta raiz"), QStringLiteral("Aviso"), abertura);
+    }
     falhas.run([this] { carregarUltimasOperacoes(); });
     atualizarBotoes();
     falhas.rethrow();
@@ -512,15 +520,21 @@ void TfrmTolvMonitor::chkLSClick() {
 }
 
 void TfrmTolvMonitor::btnChamarServiceClick() {
-    m_launcher->startDetached(
+    const platform::Status inicio = m_launcher->startDetached(
         QStringLiteral("x-terminal-emulator"),
         {QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"), kListarServicos});
+    if (!inicio) {
+        m_painelStatus->setText(QStringLiteral("Terminal não aberto: ") + inicio.error());
+    }
 }
 
 void TfrmTolvMonitor::btnAbriLogClick() {
     const QString arquivo = logsistema::nomeArquivo(m_monitor.gHandle, platform::clock().today());
     if (QFileInfo(arquivo).isFile()) {
-        m_launcher->openFile(arquivo);
+        const platform::Status inicio = m_launcher->openFile(arquivo);
+        if (!inicio) {
+            m_painelStatus->setText(QStringLiteral("Log não aberto: ") + inicio.error());
+        }
     } else {
         m_painelStatus->setText(QStringLiteral("Log não encontrado."));
     }
@@ -537,8 +551,8 @@ void TfrmTolvMonitor::btnInstalarClick() {
     platform::DeferredErrors falhasDoLog;
     try {
         exibirStatus(10, QStringLiteral("Preparando Instalação..."));
-        m_launcher->startDetached(caminhoTolvarenaSVC(),
-                                  {QStringLiteral("/install"), QStringLiteral("/silent")});
+        exigirInicio(m_launcher->startDetached(
+            caminhoTolvarenaSVC(), {QStringLiteral("/install"), QStringLiteral("/silent")}));
         exibirStatus(30, {});
         cursorOcupado();
         processarEventos();
@@ -608,8 +622,8 @@ void TfrmTolvMonitor::btnDesinstalarClick() {
         esperarAte([this] { return !m_monitor.servicoRodando(kServicoMonitor); }, kNaoParou,
                    QStringLiteral("o servico nao parou em %1 segundos"));
         exibirStatus(60, QStringLiteral("Parando Serviço..."));
-        m_launcher->startDetached(caminhoTolvarenaSVC(),
-                                  {QStringLiteral("/uninstall"), QStringLiteral("/silent")});
+        exigirInicio(m_launcher->startDetached(
+            caminhoTolvarenaSVC(), {QStringLiteral("/uninstall"), QStringLiteral("/silent")}));
         exibirStatus(80, QStringLiteral("Desinstalando Serviço..."));
         esperarAte([this] { return !m_monitor.servicoExiste(kServicoMonitor); },
                    QStringLiteral("Tempo esgotado: o Serviço não foi desinstalado."),
@@ -891,6 +905,13 @@ void TfrmTolvMonitor::esperarAte(const std::function<bool()>& pronto, const QStr
 void TfrmTolvMonitor::tempoEsgotado(const QString& textoNaTela, const QString& motivo) {
     m_painelStatus->setText(textoNaTela);
     throw platform::Error(motivo);
+}
+
+void TfrmTolvMonitor::exigirInicio(const platform::Status& inicio) {
+    if (!inicio) {
+        m_painelStatus->setText(QStringLiteral("Não foi possível executar o TolvarenaSVC."));
+        throw platform::Error(inicio.error());
+    }
 }
 
 void TfrmTolvMonitor::logMonitor(const QString& acao, const QString& descricao,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -154,6 +156,9 @@ private:
     // A wait for the service ended without the service getting there: says so in the status bar
     // and raises an error whose message is `motivo`, for the flow's error path and its log line.
     [[noreturn]] void tempoEsgotado(const QString& textoNaTela, const QString& motivo);
+    // The companion could not be started (not found, or in a place others may change): the
+    // status bar says so and the flow's error path logs why, instead of waiting for nothing.
+    void exigirInicio(const platform::Status& inicio);
     void logMonitor(const QString& acao, const QString& descricao, const QString& resultado,
                     const QString& excecao);
 

@@ -1,15 +1,32 @@
 #include "app/Programa.h"
 #include "mail/SmtpClient.h"
+#include "platform/ArquivoSeguro.h"
+#include "platform/Entrada.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <cstdio>
-#include <cstring>
+
+namespace {
+
+const char kUso[] = "Uso: TolvMonitor [--version]\n";
+
+} // namespace
 
 int main(int argc, char* argv[]) {
+    platform::restringirUmask();
+    // Before the QApplication, which would read options of Qt's own from the command line and
+    // load plugins from the folders they name, as root.
+    if (!platform::entradaAceita("TolvMonitor", argc, argv, {"--version"}, kUso)) {
+        return 2;
+    }
+    if (argc > 2) {
+        std::fputs(kUso, stderr);
+        return 2;
+    }
     // The window takes no arguments; --version alone is answered before Qt looks for a display,
     // so a technician can check an installation from an SSH session.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    if (argc == 2) {
         std::printf("TolvMonitor %s\n", TOLV_VERSAO);
         return 0;
     }

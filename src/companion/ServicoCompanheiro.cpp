@@ -3,6 +3,7 @@
 #include "app/ProcessamentoTarefas.h"
 #include "log/LogSistema.h"
 #include "platform/Error.h"
+#include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
 #include "service/AgendaTarefas.h"
 #include "service/VigiaBackup.h"
@@ -139,6 +140,18 @@ int executarServico(QCoreApplication& app) {
         monitor.preencherVarGlobais();
     } catch (const std::exception& e) {
         relatarErro(e);
+    }
+    // As the window does at its start: a root folder someone besides root may change.
+    const QString abertura = platform::aberturaDaPastaRaiz();
+    if (!abertura.isEmpty()) {
+        platform::DeferredErrors falhaDoLog;
+        monitor.registrarPasso(falhaDoLog, monitor.gHandle, QStringLiteral("Seguranca"),
+                               QStringLiteral("Pasta raiz"), QStringLiteral("Aviso"), abertura);
+        try {
+            falhaDoLog.rethrow();
+        } catch (const std::exception& e) {
+            relatarErro(e);
+        }
     }
     // The main connection too: the usage statistics list the databases on it without opening
     // it, counting on a task before them (in the window, a run before) to have done so.

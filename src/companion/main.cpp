@@ -12,6 +12,8 @@
 
 #include "ServicoCompanheiro.h"
 #include "mail/Curl.h"
+#include "platform/ArquivoSeguro.h"
+#include "platform/Entrada.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
@@ -27,9 +29,11 @@
 
 namespace {
 
+const char kUso[] = "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | "
+                    "/update [/silent] | /run | --version\n";
+
 int uso() {
-    fprintf(stderr, "Uso: TolvarenaSVC /install [/silent] | /uninstall [/silent] | "
-                    "/update [/silent] | /run | --version\n");
+    fputs(kUso, stderr);
     return 2;
 }
 
@@ -110,28 +114,38 @@ int registrar(const QString& acao, bool silencioso) {
 } // namespace
 
 int main(int argc, char** argv) {
+    platform::restringirUmask();
+    // The switches are read from argv before the QCoreApplication exists: that object would
+    // read options of Qt's own from the command line, and the service runs as root.
+    if (!platform::entradaAceita(
+            "TolvarenaSVC", argc, argv,
+            {"/install", "/uninstall", "/update", "/run", "/silent", "--version"}, kUso,
+            Qt::CaseInsensitive)) {
+        return 2;
+    }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("TolvarenaSVC %s\n", TOLV_VERSAO);
         return 0;
     }
-    QCoreApplication app(argc, argv);
     QSet<QString> chaves;
-    for (const QString& argumento : app.arguments().mid(1)) {
-        chaves.insert(argumento.toLower());
+    for (int i = 1; i < argc; ++i) {
+        chaves.insert(QString::fromLocal8Bit(argv[i]).toLower());
     }
     const bool silencioso = chaves.remove(QStringLiteral("/silent"));
     if (chaves.size() != 1) {
         return uso();
     }
     const QString acao = *chaves.begin();
-    if (acao == QLatin1String("/run") && !silencioso) {
-        // libcurl is set up once, before any transfer.
-        net::inicializarCurl();
-        return companheiro::executarServico(app);
+    const bool registro = acao == QLatin1String("/install") ||
+                          acao == QLatin1String("/uninstall") || acao == QLatin1String("/update");
+    if (!registro && (acao != QLatin1String("/run") || silencioso)) {
+        return uso();
     }
-    if (acao == QLatin1String("/install") || acao == QLatin1String("/uninstall") ||
-        acao == QLatin1String("/update")) {
+    QCoreApplication app(argc, argv);
+    if (registro) {
         return registrar(acao, silencioso);
     }
-    return uso();
+    // libcurl is set up once, before any transfer.
+    net::inicializarCurl();
+    return companheiro::executarServico(app);
 }

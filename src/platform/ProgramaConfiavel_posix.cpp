@@ -29,7 +29,10 @@ QString motivoInseguro(const QString& caminho, bool pasta) {
             .arg(caminho)
             .arg(info.st_uid);
     }
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    // A folder others may write but with the sticky bit (/tmp) lets no one else rename or
+    // delete what belongs to root or us, and the entry below it has been checked to be such.
+    const bool fixa = pasta && (info.st_mode & S_ISVTX) != 0;
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0 && !fixa) {
         return QStringLiteral("\"%1\" pode ser alterado por outros usuarios").arg(caminho);
     }
     return {};

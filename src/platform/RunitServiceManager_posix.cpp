@@ -1,6 +1,7 @@
 #include "platform/ArquivoSeguro.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Processo.h"
 #include "platform/RunitServiceManager.h"
 
 #include <QDir>
@@ -129,8 +130,10 @@ QByteArray readSmallFile(const QString& path) {
 
 // As `sv` does: the check script runs in the service folder and passes with exit code 0. The
 // check this program installs is read as its script would read it, without starting a shell and
-// two `cat`s at every look at the state (the waits look ten times a second).
-bool checkPasses(const QString& folder) {
+// two `cat`s at every look at the state (the waits look ten times a second). Another check runs
+// as root only when nobody else can change it; otherwise it is not run, does not pass, and
+// `recusado` says why.
+bool checkPasses(const QString& folder, QString& recusado) {
     const QString check = folder + QStringLiteral("/check");
     if (!QFileInfo::exists(check)) {
         return true;
@@ -141,12 +144,17 @@ bool checkPasses(const QString& folder) {
         return !ready.isEmpty() &&
                ready == readSmallFile(folder + QStringLiteral("/supervise/pid")).trimmed();
     }
+    const Result<QString> confiavel = programaConfiavel(check);
+    if (!confiavel) {
+        recusado = confiavel.error();
+        return false;
+    }
     QProcess process;
     process.setWorkingDirectory(folder);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(check, {});
+    process.start(*confiavel, {});
     if (!process.waitForFinished(kCheckMs)) {
         process.kill();
         process.waitForFinished(kCheckMs);
@@ -342,7 +350,13 @@ Result<ServiceStatus> RunitServiceManager::query(const QString& name) {
         return failure(
             QStringLiteral("Erro ao ler \"%1\": %2").arg(file.fileName(), file.errorString()));
     }
-    const int state = runitState(file.read(21), [&folder] { return checkPasses(folder); });
+    QString checkRecusado;
+    const int state = runitState(
+        file.read(21), [&folder, &checkRecusado] { return checkPasses(folder, checkRecusado); });
+    if (!checkRecusado.isEmpty()) {
+        return failure(QStringLiteral("O script check do servico %1 nao foi executado: %2")
+                           .arg(name, checkRecusado));
+    }
     if (state == 0) {
         return failure(QStringLiteral("Estado ilegivel em \"%1\"").arg(file.fileName()));
     }

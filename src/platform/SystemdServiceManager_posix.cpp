@@ -1,4 +1,5 @@
 #include "platform/Error.h"
+#include "platform/Processo.h"
 #include "platform/SystemdServiceManager.h"
 
 #include <QFile>
@@ -24,11 +25,16 @@ struct Outcome {
 };
 
 Outcome systemctl(const QStringList& arguments, int timeoutMs) {
+    Outcome result;
+    // Run as root: only a systemctl nobody else can replace, whatever PATH says.
+    const Result<QString> programa = programaNoPathSeguro(QStringLiteral("systemctl"));
+    if (!programa) {
+        result.error = programa.error();
+        return result;
+    }
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
-    process.start(QStringLiteral("systemctl"),
-                  QStringList{QStringLiteral("--no-pager")} + arguments);
-    Outcome result;
+    process.start(*programa, QStringList{QStringLiteral("--no-pager")} + arguments);
     if (!process.waitForStarted(timeoutMs)) {
         result.error = process.errorString();
         return result;

@@ -1,5 +1,6 @@
 // TolvSenhaDev: sets the developers' password of the installation from a shell, without a window.
 #include "platform/ArquivoSeguro.h"
+#include "platform/Entrada.h"
 #include "platform/Paths.h"
 #include "settings/SenhaDesenvolvedor.h"
 
@@ -19,8 +20,12 @@ const char kUso[] =
 } // namespace
 
 int main(int argc, char* argv[]) {
-    // The settings file it writes holds the password's digest: nothing it creates is for others.
     platform::restringirUmask();
+    // Run by root through sudo: nothing beyond the documented options is taken, and Qt's plugin
+    // folders stay the installed ones.
+    if (!platform::entradaAceita("TolvSenhaDev", argc, argv, {"--version", "--help", "-h"}, kUso)) {
+        return 2;
+    }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUso, stdout);
         return 0;

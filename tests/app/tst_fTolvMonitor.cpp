@@ -3,8 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "settings/fMonitorConfiguracao.h"
 #include "service/uThreadServico.h"
+#include "settings/fMonitorConfiguracao.h"
 #include "settings/uMonitor.h"
 #include "support/FakeServicos.h"
 #include "support/LogSupport.h"
@@ -20,10 +20,13 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -389,6 +392,81 @@ private Q_SLOTS:
         QCOMPARE(c.lancador.arquivosAbertos,
                  QStringList{logsistema::nomeArquivo(c.monitor.gHandle, QDate(2018, 1, 6))});
         QCOMPARE(c.janela.textoStatus(), QStringLiteral("Verificando Serviço..."));
+    }
+
+    // A terminal or opener the launcher would not start (not found, or in a place others may
+    // change): the status bar says why instead of nothing happening.
+    void aProgramNotStartedSaysWhy_data() {
+        QTest::addColumn<QString>("botao");
+        QTest::addColumn<QString>("texto");
+        QTest::newRow("Abrir Services.msc")
+            << "btnChamarService" << QStringLiteral("Terminal não aberto: motivo do teste");
+        QTest::newRow("Abrir Log")
+            << "btnAbriLog" << QStringLiteral("Log não aberto: motivo do teste");
+    }
+    void aProgramNotStartedSaysWhy() {
+        QFETCH(QString, botao);
+        QFETCH(QString, texto);
+        Cenario c;
+        c.janela.show();
+        // Today's log exists: the start-up wrote its lines.
+        c.monitor.logSistemaMonitor(c.monitor.gHandle, QStringLiteral("Tarefas"),
+                                    QStringLiteral("Teste"), QStringLiteral("Realizado"), {});
+        c.lancador.recusa = QStringLiteral("motivo do teste");
+
+        QTest::mouseClick(c.janela.findChild<QAbstractButton*>(botao), Qt::LeftButton);
+
+        QCOMPARE(c.janela.textoStatus(), texto);
+    }
+
+    // The window runs as root: the companion is started only from a place nobody else may
+    // change, otherwise the flow ends at once and its log line says why.
+    void theCompanionRunsOnlyFromATrustedPlace_data() {
+        QTest::addColumn<unsigned>("modoPasta");
+        QTest::addColumn<bool>("executa");
+        QTest::newRow("folder only root may write: started") << 0755u << true;
+        QTest::newRow("folder others may write: not started") << 0777u << false;
+    }
+    void theCompanionRunsOnlyFromATrustedPlace() {
+        QFETCH(unsigned, modoPasta);
+        QFETCH(bool, executa);
+        // /tmp itself lets others write: build below a private folder.
+        QTemporaryDir privada(QDir::homePath() + QStringLiteral("/.tolv-test-XXXXXX"));
+        QVERIFY(privada.isValid());
+        const QString pasta = privada.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkdir(pasta));
+        QCOMPARE(::chmod(QFile::encodeName(pasta).constData(), modoPasta), 0);
+        const QString companheiro = pasta + QStringLiteral("/TolvarenaSVC");
+        QFile script(companheiro);
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n: > \"$(dirname \"$0\")/rodou\"\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+        const QString rodou = pasta + QStringLiteral("/rodou");
+        Cenario c;
+        c.janela.setLauncher(nullptr);
+        c.janela.setCaminhoTolvarenaSVC(companheiro);
+        c.janela.show();
+
+        QTest::mouseClick(c.janela.btnInstalar, Qt::LeftButton);
+
+        if (executa) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(rodou), 10000);
+            return;
+        }
+        QCOMPARE(c.janela.textoStatus(),
+                 QStringLiteral("Não foi possível executar o TolvarenaSVC."));
+        const QStringList linhas = testsupport::logLines();
+        const QString erro =
+            QStringLiteral("0|Instalacao|Instalacao do Servico|Erro|Erro ao tentar Instalar o "
+                           "Servico: ") +
+            companheiro;
+        const auto linha = std::find_if(linhas.cbegin(), linhas.cend(), [&erro](const QString& l) {
+            return l.startsWith(erro) && l.contains(QStringLiteral("outros usuarios"));
+        });
+        QVERIFY2(linha != linhas.cend(), qPrintable(linhas.join(QLatin1Char('\n'))));
+        QVERIFY(!QFile::exists(rodou));
     }
 
     void aWaitThatRunsOutEndsTheFlowWithAClearText_data() {

@@ -1,11 +1,14 @@
 #include "app/Programa.h"
 #include "support/FakeServicos.h"
+#include "support/LogSupport.h"
 #include "support/TestSupport.h"
 #include "support/Usuario.h"
 
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The program's start-up as main() runs it: every module in its global reference, wired to the
 // others, and the Qt presenter installed, so that the core's messages reach the screen.
@@ -50,6 +53,51 @@ private Q_SLOTS:
         }
         QVERIFY(dmUtils == nullptr && dmMonitor == nullptr && DM == nullptr && dmEmail == nullptr &&
                 dmForms == nullptr && frmTolvMonitor == nullptr);
+    }
+
+    // The package leaves an existing root folder's owner and group as they are (the ERP's files
+    // share it); whoever they let write it could replace the settings files read as root, and
+    // every start says so in the activity log.
+    void startUpWarnsOfARootFolderOthersMayChange_data() {
+        QTest::addColumn<unsigned>("modo");
+        QTest::addColumn<bool>("deOutro");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("closed to others: nothing said") << 0750u << false << QString();
+        QTest::newRow("its group may write") << 0770u << false << QStringLiteral("grupo");
+        QTest::newRow("another user owns it") << 0750u << true << QStringLiteral("(uid 65534)");
+    }
+    void startUpWarnsOfARootFolderOthersMayChange() {
+        QFETCH(unsigned, modo);
+        QFETCH(bool, deOutro);
+        QFETCH(QString, aviso);
+        testsupport::TestRoot raiz;
+        raiz.write(QStringLiteral("Config.ini"), "[CONEXAO]\r\nCaminho dos dados=127.0.0.1\r\n");
+        raiz.write(QStringLiteral("TolvMonitor.ini"), "[BANCO]\r\nPORTA=1\r\n");
+        QCOMPARE(::chmod(QFile::encodeName(raiz.path()).constData(), modo), 0);
+        if (deOutro) {
+            QVERIFY2(::geteuid() == 0, "giving the folder to another user needs root");
+            QCOMPARE(::chown(QFile::encodeName(raiz.path()).constData(), 65534, 65534), 0);
+        }
+        FakeServiceManager servicos;
+        {
+            app::Programa programa;
+            programa.janela().show();
+            QVERIFY(QTest::qWaitForWindowExposed(&programa.janela()));
+        }
+        QStringList avisos;
+        for (const QString& linha : testsupport::logLines()) {
+            if (linha.startsWith(QStringLiteral("0|Seguranca|Pasta raiz|Aviso|"))) {
+                avisos << linha;
+            }
+        }
+        if (aviso.isEmpty()) {
+            QVERIFY2(avisos.isEmpty(), qPrintable(avisos.join(QLatin1Char('\n'))));
+            return;
+        }
+        QCOMPARE(avisos.size(), 1);
+        QVERIFY2(avisos.first().contains(aviso) &&
+                     avisos.first().contains(QStringLiteral("arquivos de configuracao")),
+                 qPrintable(avisos.first()));
     }
 };
 

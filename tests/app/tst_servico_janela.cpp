@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 // The service buttons against the real runit supervisor of scripts/test and the real companion
@@ -265,24 +267,33 @@ private Q_SLOTS:
         QVERIFY(cursorDevolvido());
     }
 
-    void missingCompanionEndsInstallThroughItsBound() {
+    // A companion that cannot be started ends the flow at once with the reason, instead of a
+    // wait for a registration that cannot come.
+    void missingCompanionEndsInstallAtOnceWithTheReason() {
         QVERIFY(!existe());
         platform::TestClock relogio;
         const platform::ScopedClock usar(relogio);
-        m_janela->setCaminhoTolvarenaSVC(m_raiz->path(QStringLiteral("ausente/TolvarenaSVC")));
+        const QString ausente = m_raiz->path(QStringLiteral("ausente/TolvarenaSVC"));
+        m_janela->setCaminhoTolvarenaSVC(ausente);
         const QStringList erro = {"Instalacao", "Instalacao do Servico", "Erro",
-                                  "Erro ao tentar Instalar o Servico: o servico nao foi "
-                                  "registrado em 30 segundos"};
+                                  "Erro ao tentar Instalar o Servico: " + ausente +
+                                      " nao foi executado: \"" + ausente +
+                                      "\": " + QString::fromLocal8Bit(std::strerror(ENOENT))};
+        const QDateTime antes = relogio.now();
 
         QTest::mouseClick(m_janela->btnInstalar, Qt::LeftButton);
 
         QCOMPARE(m_janela->textoStatus(),
-                 QStringLiteral("Tempo esgotado: o Serviço não foi instalado."));
+                 QStringLiteral("Não foi possível executar o TolvarenaSVC."));
+        QVERIFY2(antes.secsTo(relogio.now()) < 30, "the flow waited for the registration");
         QCOMPARE(m_janela->pgbStatus->value(), 0);
         QCOMPARE(linhasCom(erro), 1);
         QVERIFY(!existe());
         QVERIFY(m_janela->btnInstalar->isEnabled());
-        QVERIFY(cursorDevolvido());
+        // It ended before the busy cursor: the default one stays.
+        QVERIFY(m_apresentador.cursores.isEmpty() ||
+                m_apresentador.cursores.last() == ui::Cursor::Padrao);
+        m_apresentador.cursores.clear();
 
         // The window takes the next click.
         QTest::mouseClick(m_janela->btnInstalar, Qt::LeftButton);

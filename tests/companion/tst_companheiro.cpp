@@ -235,6 +235,40 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(pronto));
     }
 
+    // At its start, as the window does, the service says in the activity log that the root
+    // folder's group may write it (and so replace the settings files it reads as root).
+    void runWarnsOfARootFolderItsGroupMayWrite() {
+        QTemporaryDir pasta;
+        QVERIFY(QFile::setPermissions(pasta.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                          QFileDevice::WriteGroup | QFileDevice::ExeGroup));
+        QProcess servico;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("TOLVARENA_ROOT"), pasta.path());
+        servico.setProcessEnvironment(ambiente);
+        servico.start(kPrograma, {QStringLiteral("/run")});
+        QVERIFY(servico.waitForStarted());
+        const auto aviso = [&pasta] {
+            const QDir backup(pasta.filePath(QStringLiteral("backup")));
+            for (const QString& log : backup.entryList({QStringLiteral("Log*.txt")})) {
+                const QString texto = QString::fromUtf8(lerArquivo(backup.filePath(log)));
+                const qsizetype inicio = texto.indexOf(QStringLiteral("|Seguranca|Pasta raiz|"));
+                if (inicio >= 0) {
+                    return texto.mid(inicio, texto.indexOf(QLatin1Char('\n'), inicio) - inicio);
+                }
+            }
+            return QString();
+        };
+        const bool avisou = testsupport::waitFor([&] { return !aviso().isEmpty(); });
+        ::kill(static_cast<pid_t>(servico.processId()), SIGTERM);
+        QVERIFY(servico.waitForFinished(20000));
+        QVERIFY2(avisou, servico.readAllStandardError().constData());
+        QVERIFY2(aviso().startsWith(QStringLiteral("|Seguranca|Pasta raiz|Aviso|o grupo ")) &&
+                     aviso().contains(QStringLiteral("arquivos de configuracao")),
+                 qPrintable(aviso()));
+    }
+
     void runReportsReadyToSystemd() {
         QTemporaryDir pasta;
         const QByteArray caminho = QFile::encodeName(pasta.filePath(QStringLiteral("notify")));
@@ -280,16 +314,22 @@ private Q_SLOTS:
 
     void unknownCommandLineIsRefused_data() {
         QTest::addColumn<QStringList>("argumentos");
-        QTest::newRow("none") << QStringList();
-        QTest::newRow("unknown switch") << QStringList{"/bogus"};
-        QTest::newRow("install and uninstall") << QStringList{"/install", "/uninstall"};
-        QTest::newRow("silent alone") << QStringList{"/silent"};
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("none") << QStringList() << QString();
+        QTest::newRow("unknown switch")
+            << QStringList{"/bogus"}
+            << QStringLiteral("TolvarenaSVC: argumento não aceito: \"/bogus\"\n");
+        QTest::newRow("install and uninstall")
+            << QStringList{"/install", "/uninstall"} << QString();
+        QTest::newRow("silent alone") << QStringList{"/silent"} << QString();
     }
     void unknownCommandLineIsRefused() {
         QFETCH(QStringList, argumentos);
+        QFETCH(QString, motivo);
         const Saida s = executar(argumentos);
         QCOMPARE(s.codigo, 2);
-        QVERIFY(s.erro.startsWith("Uso: TolvarenaSVC"));
+        QVERIFY2(QString::fromUtf8(s.erro).startsWith(motivo + "Uso: TolvarenaSVC"),
+                 s.erro.constData());
     }
 };
 

@@ -133,15 +133,20 @@ private Q_SLOTS:
     void trustedProgramPaths_data() {
         QTest::addColumn<unsigned>("modoPasta");
         QTest::addColumn<unsigned>("modoPrograma");
+        QTest::addColumn<bool>("deOutro");
         QTest::addColumn<bool>("confiavel");
-        QTest::newRow("private folder, private program") << 0755u << 0755u << true;
-        QTest::newRow("folder writable by others") << 0777u << 0755u << false;
-        QTest::newRow("folder writable by its group") << 0775u << 0755u << false;
-        QTest::newRow("program writable by others") << 0755u << 0757u << false;
+        QTest::newRow("private folder, private program") << 0755u << 0755u << false << true;
+        QTest::newRow("folder writable by others") << 0777u << 0755u << false << false;
+        QTest::newRow("folder writable by its group") << 0775u << 0755u << false << false;
+        QTest::newRow("program writable by others") << 0755u << 0757u << false << false;
+        // As /tmp: others may add entries but not rename or delete ours.
+        QTest::newRow("sticky folder writable by others") << 01777u << 0755u << false << true;
+        QTest::newRow("sticky folder, program of another user") << 01777u << 0755u << true << false;
     }
     void trustedProgramPaths() {
         QFETCH(unsigned, modoPasta);
         QFETCH(unsigned, modoPrograma);
+        QFETCH(bool, deOutro);
         QFETCH(bool, confiavel);
         // QTemporaryDir lies in /tmp, which everyone may write: build below a private folder.
         QTemporaryDir privada(QDir::homePath() + "/.tolv-test-XXXXXX");
@@ -153,6 +158,12 @@ private Q_SLOTS:
         const QString programa = pasta + "/ferramenta";
         QVERIFY(QFile::copy("/bin/true", programa));
         ::chmod(QFile::encodeName(programa).constData(), modoPrograma);
+        if (deOutro) {
+            if (::geteuid() != 0) {
+                QSKIP("giving a file to another user needs root");
+            }
+            QCOMPARE(::chown(QFile::encodeName(programa).constData(), 65534, 65534), 0);
+        }
 
         const auto resultado = platform::programaConfiavel(programa);
 
@@ -161,7 +172,7 @@ private Q_SLOTS:
         }
         QCOMPARE(resultado.ok(), confiavel);
         if (!confiavel) {
-            QVERIFY(resultado.error().contains("outros"));
+            QVERIFY(resultado.error().contains(deOutro ? "outro usuario" : "outros"));
         }
     }
 

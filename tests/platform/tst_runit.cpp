@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using testsupport::RunitRecord;
 using testsupport::ServiceFiles;
@@ -141,6 +142,31 @@ private Q_SLOTS:
             testsupport::sendControl(pasta, c);
         }
         QFile(pasta + QStringLiteral("/liberar")).open(QIODevice::WriteOnly);
+    }
+
+    // A check script of someone else's runs as root only when nobody else may change it;
+    // otherwise it is not run, and the state query says why instead of guessing.
+    void aCheckOthersMayChangeIsNotRun() {
+        const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
+        testsupport::TestService servico(
+            m_svdir, nome, ServiceFiles{{"run", kDorme}, {"check", "#!/bin/sh\n: > rodou\n"}});
+        const QString pasta = servico.folder();
+        QCOMPARE(::chmod(QFile::encodeName(pasta + QStringLiteral("/check")).constData(), 0757), 0);
+        QVERIFY(testsupport::waitSupervised(pasta));
+        QVERIFY(testsupport::waitRecord(pasta,
+                                        [](const RunitRecord& r) { return mostra(r, Rodando); }));
+
+        platform::RunitServiceManager gerenciador;
+        const auto estado = gerenciador.query(nome);
+        QVERIFY(!estado);
+        QVERIFY2(estado.error().contains(QStringLiteral("check")) &&
+                     estado.error().contains(QStringLiteral("outros usuarios")),
+                 qPrintable(estado.error()));
+        QVERIFY(!QFile::exists(pasta + QStringLiteral("/rodou")));
+
+        for (const char c : QByteArray("dk")) {
+            testsupport::sendControl(pasta, c);
+        }
     }
 
     // The check this program installs is read without a shell: running only once the process

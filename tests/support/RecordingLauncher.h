@@ -13,20 +13,25 @@ public:
         QString programa;
         QStringList argumentos;
     };
-    bool openFile(const QString& path) override {
+    platform::Status openFile(const QString& path) override {
         arquivosAbertos.append(path);
-        return true;
+        return recusa.isEmpty() ? platform::done() : platform::failure(recusa);
     }
-    bool startDetached(const QString& program, const QStringList& arguments) override {
+    platform::Status startDetached(const QString& program, const QStringList& arguments) override {
         programas.append({program, arguments});
+        if (!recusa.isEmpty()) {
+            return platform::failure(recusa);
+        }
         if (aoIniciar) {
             aoIniciar(arguments);
         }
-        return true;
+        return platform::done();
     }
 
     QStringList arquivosAbertos;
     QList<Programa> programas;
     // Plays the part of the started program, e.g. the companion registering the service.
     std::function<void(const QStringList&)> aoIniciar;
+    // When set, nothing is started and this is the reason, as for an untrusted program.
+    QString recusa;
 };

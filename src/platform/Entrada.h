@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+// What a program takes from whoever starts it, checked before the Qt application object exists.
+// Qt reads options of its own from the command line in that object's constructor
+// (-platformpluginpath, -plugin, -platform...) and plugin folders from the environment; the
+// programs run as root, and a library from a folder the caller chose would run as root too.
+namespace platform {
+
+// Under root: removes from the environment every variable that makes Qt, or a library one of
+// Qt's installed plugins loads, take code from a folder or file the caller names, so that plugins
+// come only from Qt's installed folders. Choosing an installed platform by name
+// (QT_QPA_PLATFORM=offscreen) still works; a value with anything but names (a path, options)
+// is refused. Returns the names removed. Does nothing for another user, who can run anything of
+// their own anyway.
+Result<QStringList> restringirAmbiente();
+
+// The first check of every program's main, after the umask: each argument must be one of
+// `aceitos` (compared with `caixa`), and the environment is restricted (restringirAmbiente).
+// On refusal writes "<programa>: <reason>" and `uso` to the standard error and returns false;
+// the program then ends with exit code 2 before constructing its application object. Variables
+// removed are named on the standard error, once.
+bool entradaAceita(const char* programa, int argc, char** argv,
+                   std::initializer_list<const char*> aceitos, const char* uso,
+                   Qt::CaseSensitivity caixa = Qt::CaseSensitive);
+
+} // namespace platform
