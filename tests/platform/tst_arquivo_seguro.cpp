@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 #include "platform/Processo.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -12,7 +13,7 @@ namespace {
 unsigned modoDe(const QString& caminho) {
     struct stat info {};
     return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? (info.st_mode & 07777)
-                                                                        : 0xffffffffu;
+                                                                       : 0xffffffffu;
 }
 
 QByteArray conteudo(const QString& caminho) {
@@ -77,7 +78,8 @@ private Q_SLOTS:
         QCOMPARE(modoDe(m_pasta->filePath("a.sql")), 0600u);
 
         QFile temporario;
-        const auto caminho = platform::criarTemporario(temporario, m_pasta->path(), ".tmp-", ".zip");
+        const auto caminho =
+            platform::criarTemporario(temporario, m_pasta->path(), ".tmp-", ".zip");
         QVERIFY2(caminho, qPrintable(caminho.ok() ? QString() : caminho.error()));
         QCOMPARE(modoDe(*caminho), 0600u);
         QVERIFY(QFileInfo(*caminho).fileName().startsWith(".tmp-"));
@@ -171,6 +173,21 @@ private Q_SLOTS:
         QVERIFY(!platform::programaNoPathSeguro("nao-existe-tolv"));
     }
 
+    // A program's runtime folder goes when the program ends normally, without a call of its
+    // own: the password file of a dump must not wait there for the next start.
+    void runtimeFolderGoesWithTheProcess() {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_pasta->path()));
+        QProcess ajudante;
+        ajudante.start(QStringLiteral(TOLV_AJUDANTE_PASTA_EXECUCAO), {});
+        QVERIFY(ajudante.waitForFinished(30000));
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(ajudante.exitCode(), 0);
+        const QString pasta = QString::fromLocal8Bit(ajudante.readAllStandardOutput()).trimmed();
+        QVERIFY(!pasta.isEmpty());
+        QVERIFY2(QFileInfo(QFileInfo(pasta).path()).isDir(), qPrintable(pasta));
+        QVERIFY2(!QFileInfo::exists(pasta), qPrintable(pasta));
+    }
+
     // One folder per process; a dead process's folder goes, a live one's stays.
     void runtimeFolderPerProcess() {
         qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_pasta->path()));
@@ -178,7 +195,7 @@ private Q_SLOTS:
         QVERIFY2(pasta, qPrintable(pasta.ok() ? QString() : pasta.error()));
         QCOMPARE(modoDe(*pasta), 0700u);
         const QString base = QFileInfo(*pasta).path();
-        QVERIFY(QDir().mkdir(base + "/1-1"));        // pid 1 did not start at tick 1
+        QVERIFY(QDir().mkdir(base + "/1-1"));         // pid 1 did not start at tick 1
         QVERIFY(QDir().mkdir(base + "/999999999-5")); // no such process
         platform::removerPastaExecucao();
         QVERIFY(!QFileInfo::exists(*pasta));
