@@ -1,6 +1,7 @@
 // One backup run of every ERP database of the server named by the installation under
 // $TOLVARENA_ROOT, as the task run makes it, with the specified pauses made instant. Prints
 //   wall_ms <run> idle_kb <resident size before the run> peak_kb <peak resident size>
+//   readback_ms <time the run spent reading its archives back from the disk>
 // With --opcoes it prints the dump tool's options instead, one per line, so that the baseline
 // of bench/backup/run dumps exactly as the program does.
 #include "backup/DumpBanco.h"
@@ -9,6 +10,7 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "reports/ArquivoZip.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -70,8 +72,9 @@ int main(int argc, char** argv) {
         tempo.start();
         monitor.executarBackupTolvarena(0, platform::backupDir(), false);
         const qint64 ms = tempo.elapsed();
-        std::printf("wall_ms %lld idle_kb %ld peak_kb %ld\n", static_cast<long long>(ms), ocioso,
-                    campoDeStatus("VmHWM:"));
+        std::printf("wall_ms %lld idle_kb %ld peak_kb %ld readback_ms %lld\n",
+                    static_cast<long long>(ms), ocioso, campoDeStatus("VmHWM:"),
+                    static_cast<long long>(compactacao::tempoDeReleituraMs()));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_backup: %s\n", qPrintable(platform::mensagemDe(e)));

@@ -405,8 +405,7 @@ void TfrmTolvMonitor::FormShow() {
     setWindowTitle(QStringLiteral("Monitor do Tolvarena - versão: ") +
                    TdmUtils::getAppVersionStr());
     // Before the loading, whose failed steps are written to the activity log in that folder.
-    // One level only: without the root folder there is no installation to write into.
-    QDir().mkdir(platform::backupDir());
+    logsistema::criarPasta();
     // A settings file or log that cannot be written must not leave the buttons in Qt's default
     // (all enabled) or the boxes unset: every step runs, and the first failure is shown after.
     platform::DeferredErrors falhas;

@@ -4,6 +4,7 @@
 #include "db/BancosErp.h"
 #include "db/uDM.h"
 #include "mail/Alertas.h"
+#include "platform/ArquivoSeguro.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -15,8 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <filesystem>
+#include <cerrno>
 #include <optional>
+#include <unistd.h>
 
 namespace {
 
@@ -28,29 +30,72 @@ QString carimbo(const QDateTime& momento) {
     return momento.toString(QStringLiteral("yyyyMMddHHmmss"));
 }
 
-// Renames over a file of the target's name, as the upload expects the archive just made under
-// the upload name.
-bool renomearSubstituindo(const QString& de, const QString& para) {
-    std::error_code erro;
-    std::filesystem::rename(std::filesystem::path(QFile::encodeName(de).toStdString()),
-                            std::filesystem::path(QFile::encodeName(para).toStdString()), erro);
-    return !erro;
+QString nomeDeArquivo(const QString& h, const QString& letra, const QDateTime& momento) {
+    return QStringLiteral("H") + h + letra + carimbo(momento) + QStringLiteral(".zip");
+}
+
+bool nomeOcupado(const QString& caminho) {
+    const QFileInfo info(caminho);
+    return info.exists() || info.isSymLink();
+}
+
+// The archive name of the handle at `momento`, or a second later each time the name is taken
+// (by an archive of the same second, a link, anything): two databases of one handle, or a
+// leftover given its archive name, keep an archive each.
+QString nomeDeArquivoLivre(const QString& pasta, const QString& h, const QString& letra,
+                           QDateTime momento) {
+    for (int i = 0; i < 3600; ++i, momento = momento.addSecs(1)) {
+        if (!nomeOcupado(platform::joinPath(pasta, nomeDeArquivo(h, letra, momento)))) {
+            break;
+        }
+    }
+    return nomeDeArquivo(h, letra, momento);
+}
+
+// The moment an archive name states.
+QDateTime momentoDoNome(const QString& nome, const QString& h) {
+    return QDateTime::fromString(nome.mid(1 + h.size() + 1, 14), QStringLiteral("yyyyMMddHHmmss"));
+}
+
+// Gives `origem` (in `pasta`) the first free archive name of the handle from `momento` on,
+// never replacing anything. The name given, or the reason it could not be.
+platform::Result<QString> renomearParaArquivoLivre(const QString& origem, const QString& pasta,
+                                                   const QString& h, const QString& letra,
+                                                   QDateTime momento) {
+    for (int tentativa = 0; tentativa < 16; ++tentativa, momento = momento.addSecs(1)) {
+        const QString nome = nomeDeArquivoLivre(pasta, h, letra, momento);
+        const platform::Status renomeado =
+            platform::renomearSemSubstituir(origem, platform::joinPath(pasta, nome));
+        if (renomeado) {
+            return nome;
+        }
+        if (!platform::falhouPorExistir(renomeado)) {
+            return platform::failure(renomeado.error());
+        }
+        // Taken between the look and the rename: on from there.
+        momento = momentoDoNome(nome, h);
+    }
+    return platform::failure(QStringLiteral("nenhum nome livre para %1").arg(origem));
 }
 
 // Copies `origem` to `destino`, which must not exist, letting the window repaint between
-// pieces, as an external drive can be slow. The target's name is taken only by a whole copy,
-// and never from a file that appeared meanwhile.
+// pieces, as an external drive can be slow. The copy is written into a file created for it
+// alone (exclusively, through no link, under an unguessable name), flushed to the drive and
+// closed without error before it takes the target's name, which it never takes from a file
+// that appeared meanwhile; the folder is flushed after.
 bool copiarSemSubstituir(const QString& origem, const QString& destino, ui::Presenter& tela) {
-    if (QFileInfo::exists(destino)) {
+    if (nomeOcupado(destino)) {
         return false;
     }
     QFile entrada(origem);
     if (!entrada.open(QIODevice::ReadOnly)) {
         return false;
     }
-    const QString temporario = destino + QStringLiteral(".parcial");
-    QFile saida(temporario);
-    if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const QString pasta = QFileInfo(destino).absolutePath();
+    QFile saida;
+    const platform::Result<QString> temporario = platform::criarTemporario(
+        saida, pasta, QStringLiteral(".tolvtmp-"), QStringLiteral(".copia"), 0600);
+    if (!temporario) {
         return false;
     }
     QByteArray pedaco(1024 * 1024, Qt::Uninitialized);
@@ -68,12 +113,16 @@ bool copiarSemSubstituir(const QString& origem, const QString& destino, ui::Pres
         tela.repintar();
     }
     ok = saida.flush() && ok;
+    // Some drives cannot flush on request (EINVAL): their data goes out with the next sync.
+    ok = ok && (::fsync(saida.handle()) == 0 || errno == EINVAL);
+    saida.unsetError();
     saida.close();
-    if (!ok || !QFile::rename(temporario, destino)) {
-        QFile::remove(temporario);
+    ok = ok && saida.error() == QFileDevice::NoError;
+    if (!ok || !platform::renomearSemSubstituir(*temporario, destino)) {
+        QFile::remove(*temporario);
         return false;
     }
-    return true;
+    return static_cast<bool>(platform::sincronizarPasta(pasta));
 }
 
 } // namespace
@@ -87,6 +136,7 @@ void TdmMonitor::executarBackupTolvarena(qint32 ATipo, const QString& APasta,
     platform::Clock& relogio = platform::clock();
     // A log line that cannot be written stops no backup: the run ends, then says so.
     platform::DeferredErrors falhasDoLog;
+    m_pastasSemPermissoesAvisadas.clear();
     // What a run killed half way left in the folders is no backup.
     limpeza::removerTemporarios(*this, falhasDoLog, APasta, gHandle);
     limpeza::removerTemporarios(*this, falhasDoLog, gBackupExterno, gHandle);
@@ -124,13 +174,9 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
                                const QString& APasta) {
     platform::Clock& relogio = platform::clock();
     const QString h = QString::number(gHandle);
-    if (!QFileInfo::exists(APasta)) {
-        // One level; a failure shows up in the steps below.
-        QDir().mkdir(APasta);
-    }
+    criarPastaDoBackup(APasta);
     const QString nomeDump = dump::nomeLivre(APasta, carimbo(relogio.now()));
-    const QString nomeArquivo =
-        QStringLiteral("H") + h + ALetraTipo + carimbo(relogio.now()) + QStringLiteral(".zip");
+    const QString nomeArquivo = nomeDeArquivoLivre(APasta, h, ALetraTipo, relogio.now());
     const QString nomeEnvio =
         gSobrescreverFTP ? QStringLiteral("H") + h + QStringLiteral("DB.zip")
                          : QStringLiteral("H") + h + QStringLiteral("D") +
@@ -183,7 +229,7 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
         return;
     }
     registrarPasso(falhasDoLog, gHandle, compactar, descricaoCompactar, QStringLiteral("Realizado"),
-                   {});
+                   avisoDePermissoes(APasta));
     // Only now: a failed dump or archive must never cost the older archives of the handle.
     retencao::apagarArquivosVencidos(*this, falhasDoLog, APasta, gHandle);
     // Only what the archive holds: a .sql file that came after the archive began stays for the
@@ -194,9 +240,61 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
     }
 
     copiarBackupExterno(falhasDoLog, APasta, nomeArquivo);
+    enviarBackup(falhasDoLog, APasta, ALetraTipo, nomeArquivo, nomeEnvio);
+}
 
-    const bool renomeado = renomearSubstituindo(platform::joinPath(APasta, nomeArquivo),
-                                                platform::joinPath(APasta, nomeEnvio));
+void TdmMonitor::criarPastaDoBackup(const QString& APasta) {
+    // One level, as a folder on a drive that is not mounted must not be made on the system's
+    // disk; a failure shows up in the steps below.
+    if (!QFileInfo::exists(APasta) && QFileInfo(QFileInfo(APasta).absolutePath()).isDir()) {
+        (void)platform::criarPastaPrivada(APasta);
+    }
+}
+
+QString TdmMonitor::avisoDePermissoes(const QString& APasta) {
+    if (APasta.isEmpty() || platform::guardaPermissoes(APasta) ||
+        m_pastasSemPermissoesAvisadas.contains(APasta)) {
+        return {};
+    }
+    m_pastasSemPermissoesAvisadas.append(APasta);
+    return QStringLiteral("A unidade de %1 nao guarda permissoes Unix: os arquivos nela ficam com "
+                          "as permissoes da unidade.")
+        .arg(APasta);
+}
+
+void TdmMonitor::enviarBackup(platform::DeferredErrors& falhasDoLog, const QString& APasta,
+                              const QString& ALetraTipo, const QString& AArquivo,
+                              const QString& AEnvio) {
+    platform::Clock& relogio = platform::clock();
+    const QString h = QString::number(gHandle);
+    const QString caminhoEnvio = platform::joinPath(APasta, AEnvio);
+    // A file under the upload name is an archive a killed run left there (or an older version
+    // after a failed upload): it keeps an archive name of its own, dated when it was written.
+    if (platform::arquivoRegular(caminhoEnvio)) {
+        (void)renomearParaArquivoLivre(caminhoEnvio, APasta, h, ALetraTipo,
+                                       QFileInfo(caminhoEnvio).lastModified());
+    }
+    // The archive is sent under the upload name, and gets its own name back whatever the
+    // upload's outcome: under the upload name the next run's archive would have to replace it.
+    QString noDisco = AArquivo;
+    bool renomeado = false;
+    if (gSubir) {
+        renomeado = static_cast<bool>(
+            platform::renomearSemSubstituir(platform::joinPath(APasta, AArquivo), caminhoEnvio));
+        if (renomeado) {
+            noDisco = AEnvio;
+        }
+    }
+    const auto devolverNome = [&] {
+        if (noDisco != AEnvio) {
+            return;
+        }
+        const platform::Result<QString> nome = renomearParaArquivoLivre(
+            caminhoEnvio, APasta, h, ALetraTipo, momentoDoNome(AArquivo, h));
+        if (nome) {
+            noDisco = *nome;
+        }
+    };
     relogio.sleep(200);
     if (!gSubir) {
         return;
@@ -207,7 +305,7 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
         if (!renomeado) {
             // Whatever lies under the upload name is not the archive just made.
             throw platform::Error(
-                QStringLiteral("Nao foi possivel renomear %1 para %2").arg(nomeArquivo, nomeEnvio));
+                QStringLiteral("Nao foi possivel renomear %1 para %2").arg(AArquivo, AEnvio));
         }
         conectarFTP(QStringLiteral("/web/monitor/bancodados"), true);
         // A client's internet link can take minutes for a large archive.
@@ -216,15 +314,16 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
             net::FtpClient& ftp;
             ~SemProgresso() { ftp.setProgressHandler({}); }
         } semProgresso{idftpAtu};
-        enviarArquivoFTP(APasta, nomeEnvio);
-        QFile::rename(platform::joinPath(APasta, nomeEnvio),
-                      platform::joinPath(APasta, nomeArquivo));
+        enviarArquivoFTP(APasta, AEnvio);
+        devolverNome();
         atualizaDataUltimoProcessamento(cUltimoUpload);
         registrarPasso(falhasDoLog, gHandle, kFtp, kEnvio, QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
+        devolverNome();
         registrarPasso(falhasDoLog, gHandle, kFtp, kEnvio, QStringLiteral("Erro"),
                        platform::mensagemDe(e));
-        falhasDoLog.run([&] { enviarAlerta(alertas::backupFtp(gHandle, APasta, nomeEnvio)); });
+        // The alert names the archive as it stays in the folder.
+        falhasDoLog.run([&] { enviarAlerta(alertas::backupFtp(gHandle, APasta, noDisco)); });
     }
 }
 
@@ -242,7 +341,8 @@ void TdmMonitor::copiarBackupExterno(platform::DeferredErrors& falhasDoLog, cons
         if (copiarSemSubstituir(platform::joinPath(APasta, AArquivo),
                                 platform::joinPath(gBackupExterno, AArquivo),
                                 m_utils.presenter())) {
-            registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Realizado"), {});
+            registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Realizado"),
+                           avisoDePermissoes(gBackupExterno));
             return;
         }
         registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Erro"),

@@ -66,8 +66,8 @@ void vencidos(QList<Arquivo>& saida, Grupos& grupos, const QDateTime& limite) {
 
 } // namespace
 
-QStringList arquivosVencidos(const QString& APasta, int AHandle, int ADias,
-                             const QDateTime& AAgora) {
+QStringList arquivosVencidos(const QString& APasta, const QString& APastaRelatorios, int AHandle,
+                             int ADias, const QDateTime& AAgora) {
     if (ADias <= 0 || AHandle < 1 || APasta.isEmpty()) {
         return {};
     }
@@ -87,10 +87,12 @@ QStringList arquivosVencidos(const QString& APasta, int AHandle, int ADias,
 
     // Report archives filed away after their upload, one group per kind.
     Grupos relatorios;
-    coletar(relatorios, platform::joinPath(APasta, QStringLiteral("enviados")),
-            QRegularExpression(
-                QStringLiteral("^H%1D(?<data>\\d{8})(?<tipo>XML|DOL|VIS|LOG)\\.zip$").arg(h)),
-            QStringLiteral("ddMMyyyy"));
+    if (!APastaRelatorios.isEmpty()) {
+        coletar(relatorios, APastaRelatorios,
+                QRegularExpression(
+                    QStringLiteral("^H%1D(?<data>\\d{8})(?<tipo>XML|DOL|VIS|LOG)\\.zip$").arg(h)),
+                QStringLiteral("ddMMyyyy"));
+    }
 
     QList<Arquivo> lista;
     vencidos(lista, backups, limite);
@@ -109,8 +111,10 @@ void apagarArquivosVencidos(const TdmMonitor& AMonitor, platform::DeferredErrors
     const int dias = AMonitor.instalacao.backupManterDias;
     const QString descricao =
         QStringLiteral("Exclusao de Arquivo com mais de %1 dias: ").arg(QString::number(dias));
+    const QString relatorios =
+        platform::joinPath(platform::backupDir(), QStringLiteral("enviados"));
     for (const QString& caminho :
-         arquivosVencidos(APasta, AHandle, dias, platform::clock().now())) {
+         arquivosVencidos(APasta, relatorios, AHandle, dias, platform::clock().now())) {
         QFile arquivo(caminho);
         const bool apagado = arquivo.remove();
         AMonitor.registrarPasso(falhasDoLog, AHandle, QStringLiteral("Retencao"),

@@ -2,6 +2,7 @@
 
 #include "app/ProcessamentoTarefas.h"
 #include "db/uDM.h"
+#include "log/LogSistema.h"
 #include "mail/uEmail.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -144,8 +145,8 @@ int executarServico(QCoreApplication& app) {
     }
     avisarSystemd("READY=1");
 
-    // As the window does at start-up: the activity log is written there. One level only.
-    QDir().mkdir(platform::backupDir());
+    // As the window does at start-up: the activity log is written there.
+    logsistema::criarPasta();
     Modulos modulos;
     TdmMonitor& monitor = modulos.monitor;
     // The handle of the installation for the service's own lines before the first run.

@@ -9,6 +9,12 @@ namespace logsistema {
 
 QString nomeArquivo(int handle, const QDate& data);
 
+// Creates the backup folder, where the logs are written, when it is missing: owner-only (0700)
+// whatever the umask, for the logs and archives in it are the client's data. One level only:
+// without the root folder there is no installation to write into. A failure shows up at the
+// first line written. Called at the start of the window and of the service.
+void criarPasta();
+
 // Appends one line "handle|acao|descricao|resultado|excecao|HH:mm:ss" with CR LF, in UTF-8; a new
 // file starts with the UTF-8 mark. Appends of all threads are serialised from open to close.
 // Raises platform::Error naming the file when it cannot be written.

@@ -91,8 +91,7 @@ Result<QString> criarTemporario(QFile& arquivo, const QString& pasta, const QStr
 Status renomearSemSubstituir(const QString& origem, const QString& destino) {
     const QByteArray de = QFile::encodeName(origem);
     const QByteArray para = QFile::encodeName(destino);
-    if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_NOREPLACE) ==
-        0) {
+    if (::renameat2(AT_FDCWD, de.constData(), AT_FDCWD, para.constData(), RENAME_NOREPLACE) == 0) {
         return done();
     }
     int erro = errno;

@@ -1,14 +1,21 @@
 #include "platform/IniFile.h"
 
+#include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
+#include "platform/FileLock.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace platform::ini {
@@ -185,46 +192,164 @@ QString readValue(const QString& path, const QString& section, const QString& ke
     return valor.left(kMaxValueLength);
 }
 
+QString lockFilePath(const QString& path) {
+    return path + QStringLiteral(".lock");
+}
+
+namespace {
+
+// The settings file as it is now: nothing when absent. Never through a link, and nothing but a
+// regular file (a FIFO would block the read): as root, a link planted at a settings file's name
+// would have its target read and replaced.
+struct Atual {
+    bool existe = false;
+    QByteArray dados;
+    mode_t modo = 0600;
+};
+
+Result<Atual> lerAtual(const QString& path) {
+    const QByteArray nome = QFile::encodeName(path);
+    const int fd = ::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int erro = errno;
+        if (erro == ENOENT) {
+            return Atual{};
+        }
+        if (erro == ELOOP) {
+            return failure(QStringLiteral("o arquivo é um link"));
+        }
+        return failure(QString::fromLocal8Bit(std::strerror(erro)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return failure(QStringLiteral("não é um arquivo comum"));
+    }
+    QFile arquivo;
+    if (!arquivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return failure(arquivo.errorString());
+    }
+    Atual atual;
+    atual.existe = true;
+    atual.dados = arquivo.readAll();
+    atual.modo = info.st_mode & 0777;
+    if (arquivo.error() != QFileDevice::NoError) {
+        return failure(arquivo.errorString());
+    }
+    return atual;
+}
+
+// Writes `dados` to a new temporary file beside `path`, flushed to the disk with the rights
+// `modo`, and renames it over `path`.
+Status substituir(const QString& path, const QByteArray& dados, mode_t modo) {
+    const QFileInfo info(path);
+    const QString pasta = info.absolutePath();
+    QFile temporario;
+    const Result<QString> criado = criarTemporario(temporario, pasta, QStringLiteral(".tolvtmp-"),
+                                                   QLatin1Char('.') + info.fileName());
+    if (!criado) {
+        return failure(criado.error());
+    }
+    const auto desistir = [&](const QString& motivo) {
+        temporario.close();
+        QFile::remove(*criado);
+        return failure(motivo);
+    };
+    // Only here may the rights widen to those of the file replaced, once the file is ours.
+    if (::fchmod(temporario.handle(), modo) != 0) {
+        const int erro = errno;
+        if (guardaPermissoes(pasta)) {
+            return desistir(QString::fromLocal8Bit(std::strerror(erro)));
+        }
+    }
+    if (temporario.write(dados) != dados.size() || !temporario.flush()) {
+        return desistir(temporario.errorString());
+    }
+    if (::fsync(temporario.handle()) != 0 && errno != EINVAL && errno != EROFS) {
+        return desistir(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    temporario.close();
+    if (temporario.error() != QFileDevice::NoError) {
+        return desistir(temporario.errorString());
+    }
+    if (::rename(QFile::encodeName(*criado).constData(), QFile::encodeName(path).constData()) !=
+        0) {
+        return desistir(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // The new name on the disk too, so that a stamp written before a power cut is still there
+    // after it. The value is in place either way: a folder that cannot be flushed is no failure.
+    (void)sincronizarPasta(pasta);
+    return done();
+}
+
+} // namespace
+
 void writeValue(const QString& path, const QString& section, const QString& key,
                 const QString& value) {
+    writeValues(path, {Entry{section, key, value}});
+}
+
+void writeValues(const QString& path, const std::vector<Entry>& entries) {
     const auto falha = [&path](const QString& motivo) {
         return Error(
             QStringLiteral("Não foi possível gravar o arquivo \"%1\": %2").arg(path, motivo));
     };
     // A line break would end the value there and start a stray line of its own.
-    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n'))) {
-        throw falha(
-            QStringLiteral("o valor de [%1] %2 contém uma quebra de linha").arg(section, key));
+    for (const Entry& e : entries) {
+        if (e.value.contains(QLatin1Char('\r')) || e.value.contains(QLatin1Char('\n'))) {
+            throw falha(QStringLiteral("o valor de [%1] %2 contém uma quebra de linha")
+                            .arg(e.section, e.key));
+        }
     }
 
+    // From the read to the rename: a second writer meanwhile would lose the keys of one of us.
+    FileLock trava(lockFilePath(path));
+    const Result<bool> tomada = trava.lockWithin(kLockWaitMs);
+    if (!tomada) {
+        throw falha(tomada.error());
+    }
+    if (!*tomada) {
+        throw falha(QStringLiteral("outro programa o está gravando; a trava \"%1\" não foi "
+                                   "liberada em %2 s")
+                        .arg(trava.path())
+                        .arg(kLockWaitMs / 1000));
+    }
+
+    const Result<Atual> atual = lerAtual(path);
+    if (!atual) {
+        throw falha(atual.error());
+    }
     Conteudo c;
-    QFile atual(path);
-    const bool existia = atual.exists();
-    if (existia) {
-        if (!atual.open(QIODevice::ReadOnly)) {
-            throw falha(atual.errorString());
-        }
-        c = separar(atual.readAll());
-        atual.close();
+    if (atual->existe) {
+        c = separar(atual->dados);
     }
-    const auto linhaCodificada = [&](const QString& texto) {
-        std::optional<QByteArray> bytes = codificar(c, texto);
-        if (!bytes) {
-            throw falha(QStringLiteral("o valor de [%1] %2 tem caracteres que a codificação do "
-                                       "arquivo (Windows-1252) não representa")
-                            .arg(section, key));
-        }
-        return *bytes;
-    };
+    for (const Entry& e : entries) {
+        const auto linhaCodificada = [&](const QString& texto) {
+            std::optional<QByteArray> bytes = codificar(c, texto);
+            if (!bytes) {
+                throw falha(QStringLiteral("o valor de [%1] %2 tem caracteres que a codificação "
+                                           "do arquivo (Windows-1252) não representa")
+                                .arg(e.section, e.key));
+            }
+            return *bytes;
+        };
 
-    const auto secao = localizarSecao(c, section);
-    if (!secao) {
-        c.linhas.push_back(linhaCodificada(QLatin1Char('[') + section + QLatin1Char(']')));
-        c.linhas.push_back(linhaCodificada(key + QLatin1Char('=') + value));
-    } else {
+        const auto secao = localizarSecao(c, e.section);
+        if (!secao) {
+            c.linhas.push_back(linhaCodificada(QLatin1Char('[') + e.section + QLatin1Char(']')));
+            c.linhas.push_back(linhaCodificada(e.key + QLatin1Char('=') + e.value));
+            // A section added at the end ends with its line end, whatever the file did before.
+            c.terminaComFimDeLinha = true;
+            continue;
+        }
+        QString valorAtual;
         QString nomeOriginal;
-        if (const auto linha = localizarChave(c, *secao, key, nullptr, &nomeOriginal)) {
-            c.linhas[*linha] = linhaCodificada(nomeOriginal + QLatin1Char('=') + value);
+        if (const auto linha = localizarChave(c, *secao, e.key, &valorAtual, &nomeOriginal)) {
+            if (e.onlyWhenEmpty && !valorAtual.isEmpty()) {
+                continue;
+            }
+            c.linhas[*linha] = linhaCodificada(nomeOriginal + QLatin1Char('=') + e.value);
         } else {
             // After the section's last non-blank line, so blank lines between sections stay.
             size_t onde = secao->second;
@@ -232,7 +357,7 @@ void writeValue(const QString& path, const QString& section, const QString& key,
                 --onde;
             }
             c.linhas.insert(c.linhas.begin() + static_cast<std::ptrdiff_t>(onde),
-                            linhaCodificada(key + QLatin1Char('=') + value));
+                            linhaCodificada(e.key + QLatin1Char('=') + e.value));
         }
     }
 
@@ -242,29 +367,18 @@ void writeValue(const QString& path, const QString& section, const QString& key,
     }
     for (size_t i = 0; i < c.linhas.size(); ++i) {
         dados += c.linhas[i];
-        if (i + 1 < c.linhas.size() || c.terminaComFimDeLinha || !secao) {
+        if (i + 1 < c.linhas.size() || c.terminaComFimDeLinha) {
             dados += c.fimDeLinha;
         }
     }
-
-    QSaveFile saida(path);
-    if (!saida.open(QIODevice::WriteOnly)) {
-        throw falha(saida.errorString());
+    if (atual->existe && dados == atual->dados) {
+        return; // nothing changes: the file stays as it is, its time included
     }
     // The settings files hold passwords in a form anyone can reverse: a new one is readable by
     // its owner alone. An existing file keeps the permissions it has.
-    if (!existia && !saida.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-        const QString motivo = saida.errorString();
-        saida.cancelWriting();
-        throw falha(motivo);
-    }
-    if (saida.write(dados) != dados.size()) {
-        const QString motivo = saida.errorString();
-        saida.cancelWriting();
-        throw falha(motivo);
-    }
-    if (!saida.commit()) {
-        throw falha(saida.errorString());
+    const Status gravado = substituir(path, dados, atual->existe ? atual->modo : 0600);
+    if (!gravado) {
+        throw falha(gravado.error());
     }
 }
 

@@ -1,20 +1,29 @@
 #include "reports/ArquivoZip.h"
 
+#include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "reports/DeflateParalelo.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <limits>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace compactacao {
 
@@ -22,6 +31,11 @@ namespace {
 
 // Level 6 gives nearly the size of level 9 in half the time.
 constexpr zip_uint32_t kNivelDeflate = 6;
+// Bytes gathered before one write to the file: libzip hands over a few kilobytes at a time.
+constexpr qsizetype kLoteDeEscrita = 1024 * 1024;
+
+std::atomic<qint64> g_nsDeReleitura{0};
+std::function<void(const QString&)> g_ganchoAntesDaReleitura;
 
 platform::Error falha(const QString& destino, const QString& motivo) {
     return platform::Error(
@@ -40,14 +54,8 @@ QString textoDoCodigo(int codigo) {
     return motivo;
 }
 
-// The name the archive is written under until it has been checked. It ends in neither ".zip"
-// nor the extension of anything packed, so no listing of the folder takes it for either.
-QString nomeTemporario(const QString& destino) {
-    return destino + QStringLiteral(".parcial");
-}
-
-std::filesystem::path caminho(const QString& arquivo) {
-    return std::filesystem::path(QFile::encodeName(arquivo).toStdString());
+QString textoDoErrno(int erro) {
+    return QString::fromLocal8Bit(std::strerror(erro));
 }
 
 // libzip would only notice an unreadable source at the end, without naming it.
@@ -61,13 +69,151 @@ void exigirLegiveis(const QString& destino, const QList<ItemZip>& itens) {
     }
 }
 
-zip_t* abrirParaGravar(const QString& destino, const QString& temporario) {
-    int codigo = 0;
-    zip_t* arquivo =
-        zip_open(QFile::encodeName(temporario).constData(), ZIP_CREATE | ZIP_TRUNCATE, &codigo);
-    if (arquivo == nullptr) {
-        throw falha(destino, textoDoCodigo(codigo));
+// The file an archive is written into until it has been read back: created by us, exclusively,
+// through no link, owner-only, under a name nobody can guess beforehand, and written only
+// through its descriptor. libzip's own way (zip_open on a name) writes a temporary file of its
+// own beside the name and, when a file of that name exists, sets its mode by name after
+// creating it: in a folder another user may write, a link swapped in at that moment would have
+// root change the mode of any file.
+struct Saida {
+    Saida() { zip_error_init(&erro); }
+    ~Saida() { zip_error_fini(&erro); }
+    Saida(const Saida&) = delete;
+    Saida& operator=(const Saida&) = delete;
+
+    void abrir(const QString& destino) {
+        const QString pasta = QFileInfo(destino).absolutePath();
+        for (int tentativa = 0;; ++tentativa) {
+            caminho = QDir(pasta).filePath(
+                platform::nomeImprevisivel(QStringLiteral(".tolvtmp-"), QStringLiteral(".zip")));
+            arquivo.setFileName(caminho);
+            const platform::Status aberto =
+                platform::abrirNovo(arquivo, QIODevice::ReadWrite, 0600);
+            if (aberto) {
+                return;
+            }
+            const int erro = errno;
+            caminho.clear();
+            if (erro != EEXIST || tentativa >= 8) {
+                throw falha(destino, aberto.error());
+            }
+        }
     }
+
+    // Removes the temporary file (a failure, or an archive given up).
+    void descartar() {
+        arquivo.close();
+        if (!caminho.isEmpty()) {
+            QFile::remove(caminho);
+            caminho.clear();
+        }
+    }
+
+    bool descarregar() {
+        const int fd = arquivo.handle();
+        qsizetype feito = 0;
+        while (feito < pendente.size()) {
+            const ssize_t n = ::pwrite(fd, pendente.constData() + feito,
+                                       static_cast<size_t>(pendente.size() - feito),
+                                       static_cast<off_t>(posicao + feito));
+            if (n < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                zip_error_set(&erro, ZIP_ER_WRITE, errno);
+                return false;
+            }
+            feito += n;
+        }
+        posicao += feito;
+        fim = std::max(fim, posicao);
+        pendente.resize(0); // keeps its room for the next batch
+        return true;
+    }
+
+    // libzip's side: the archive is new (nothing to read), written from the start, with seeks
+    // back to complete the local headers.
+    static zip_int64_t comando(void* dados, void* area, zip_uint64_t tamanho,
+                               zip_source_cmd_t cmd) {
+        auto* self = static_cast<Saida*>(dados);
+        switch (cmd) {
+        case ZIP_SOURCE_SUPPORTS:
+            return ZIP_SOURCE_SUPPORTS_WRITABLE;
+        case ZIP_SOURCE_STAT:
+            // Not there yet: libzip makes a new archive instead of reading one.
+            zip_error_set(&self->erro, ZIP_ER_READ, ENOENT);
+            return -1;
+        case ZIP_SOURCE_OPEN:
+        case ZIP_SOURCE_CLOSE:
+        case ZIP_SOURCE_FREE:
+        case ZIP_SOURCE_REMOVE: // the temporary file is removed by its owner
+            return 0;
+        case ZIP_SOURCE_BEGIN_WRITE:
+            self->posicao = 0;
+            self->fim = 0;
+            self->pendente.clear();
+            return 0;
+        case ZIP_SOURCE_WRITE:
+            self->pendente.append(static_cast<const char*>(area), static_cast<qsizetype>(tamanho));
+            if (self->pendente.size() >= kLoteDeEscrita && !self->descarregar()) {
+                return -1;
+            }
+            return static_cast<zip_int64_t>(tamanho);
+        case ZIP_SOURCE_SEEK_WRITE: {
+            auto* args = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, area, tamanho, &self->erro);
+            if (args == nullptr || !self->descarregar()) {
+                return -1;
+            }
+            const qint64 base = args->whence == SEEK_SET   ? 0
+                                : args->whence == SEEK_CUR ? self->posicao
+                                                           : self->fim;
+            if (base + args->offset < 0) {
+                zip_error_set(&self->erro, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            self->posicao = base + args->offset;
+            return 0;
+        }
+        case ZIP_SOURCE_TELL_WRITE:
+            return self->posicao + self->pendente.size();
+        case ZIP_SOURCE_COMMIT_WRITE:
+            return self->descarregar() ? 0 : -1;
+        case ZIP_SOURCE_ROLLBACK_WRITE:
+            self->pendente.clear();
+            return 0;
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&self->erro, area, tamanho);
+        default:
+            zip_error_set(&self->erro, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    QFile arquivo;
+    QString caminho;
+    QByteArray pendente; // written at `posicao` next
+    qint64 posicao = 0;
+    qint64 fim = 0;
+    zip_error_t erro;
+};
+
+zip_t* abrirParaGravar(const QString& destino, Saida& saida) {
+    saida.abrir(destino);
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_function_create(&Saida::comando, &saida, &erro);
+    zip_t* arquivo =
+        fonte == nullptr ? nullptr : zip_open_from_source(fonte, ZIP_CREATE | ZIP_TRUNCATE, &erro);
+    if (arquivo == nullptr) {
+        const QString motivo = QString::fromLocal8Bit(zip_error_strerror(&erro));
+        zip_error_fini(&erro);
+        if (fonte != nullptr) {
+            zip_source_free(fonte);
+        }
+        saida.descartar();
+        throw falha(destino, motivo);
+    }
+    zip_error_fini(&erro);
     return arquivo;
 }
 
@@ -91,65 +237,206 @@ void adicionarArquivos(zip_t* arquivo, const QString& destino, const QList<ItemZ
     }
 }
 
-// Reads the written archive back as any unzip would see it: the central directory agreeing with
-// every local header, and each entry present in order, under its name, as long as its file.
-void verificar(const QString& destino, const QString& temporario, const QList<ItemZip>& itens) {
-    int codigo = 0;
-    zip_t* arquivo =
-        zip_open(QFile::encodeName(temporario).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &codigo);
-    if (arquivo == nullptr) {
-        throw falha(destino, QStringLiteral("o arquivo gravado não pôde ser relido (%1).")
-                                 .arg(textoDoCodigo(codigo)));
+// Every entry inflated whole and its CRC-32 computed here against the one the archive states,
+// its length against the stated one; with `itens`, also each entry present in order under its
+// name and as long as its file. Reads through `fd` from its start; empty when all is well,
+// else the first fault.
+QString problemaNaReleitura(int fd, const QList<ItemZip>* itens) {
+    QElapsedTimer tempo;
+    tempo.start();
+    struct Contar {
+        QElapsedTimer& tempo;
+        ~Contar() { g_nsDeReleitura += tempo.nsecsElapsed(); }
+    } contar{tempo};
+
+    const int copia = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    FILE* fluxo = copia < 0 ? nullptr : ::fdopen(copia, "rb");
+    if (fluxo == nullptr) {
+        const QString motivo = textoDoErrno(errno);
+        if (copia >= 0) {
+            ::close(copia);
+        }
+        return QStringLiteral("o arquivo gravado não pôde ser relido (%1).").arg(motivo);
     }
+    ::rewind(fluxo);
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_filep_create(fluxo, 0, -1, &erro);
+    zip_t* arquivo =
+        fonte == nullptr ? nullptr : zip_open_from_source(fonte, ZIP_RDONLY | ZIP_CHECKCONS, &erro);
+    if (arquivo == nullptr) {
+        const QString motivo = QString::fromLocal8Bit(zip_error_strerror(&erro));
+        zip_error_fini(&erro);
+        if (fonte != nullptr) {
+            zip_source_free(fonte); // closes the stream
+        } else {
+            ::fclose(fluxo);
+        }
+        return QStringLiteral("o arquivo gravado não pôde ser relido (%1).").arg(motivo);
+    }
+    zip_error_fini(&erro);
+
     QString problema;
     const zip_int64_t entradas = zip_get_num_entries(arquivo, 0);
-    if (entradas != itens.size()) {
+    if (itens != nullptr && entradas != itens->size()) {
         problema = QStringLiteral("o arquivo gravado tem %1 entradas em vez de %2.")
                        .arg(entradas)
-                       .arg(itens.size());
+                       .arg(itens->size());
     }
-    for (qsizetype i = 0; problema.isEmpty() && i < itens.size(); ++i) {
-        const ItemZip& item = itens[i];
+    QByteArray area(1024 * 1024, Qt::Uninitialized);
+    for (zip_int64_t i = 0; problema.isEmpty() && i < entradas; ++i) {
+        const auto indice = static_cast<zip_uint64_t>(i);
         zip_stat_t st;
         zip_stat_init(&st);
-        const qint64 esperado = QFileInfo(item.arquivo).size();
-        if (zip_stat_index(arquivo, static_cast<zip_uint64_t>(i), 0, &st) < 0 ||
-            (st.valid & (ZIP_STAT_NAME | ZIP_STAT_SIZE)) != (ZIP_STAT_NAME | ZIP_STAT_SIZE) ||
-            QString::fromUtf8(st.name) != item.nome) {
-            problema = QStringLiteral("a entrada \"%1\" falta no arquivo gravado.").arg(item.nome);
-        } else if (st.size != static_cast<zip_uint64_t>(esperado)) {
-            problema = QStringLiteral("a entrada \"%1\" tem %2 bytes no arquivo gravado e o "
-                                      "arquivo \"%3\" tem %4.")
-                           .arg(item.nome)
+        constexpr zip_uint64_t kPrecisa = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC;
+        if (zip_stat_index(arquivo, indice, 0, &st) < 0 || (st.valid & kPrecisa) != kPrecisa) {
+            problema = QStringLiteral("a entrada %1 do arquivo gravado não pôde ser lida (%2).")
+                           .arg(i + 1)
+                           .arg(textoDoErro(arquivo));
+            break;
+        }
+        const QString nome = QString::fromUtf8(st.name);
+        if (itens != nullptr) {
+            const ItemZip& item = (*itens)[static_cast<qsizetype>(i)];
+            const qint64 esperado = QFileInfo(item.arquivo).size();
+            if (nome != item.nome) {
+                problema =
+                    QStringLiteral("a entrada \"%1\" falta no arquivo gravado.").arg(item.nome);
+                break;
+            }
+            if (st.size != static_cast<zip_uint64_t>(esperado)) {
+                problema = QStringLiteral("a entrada \"%1\" tem %2 bytes no arquivo gravado e o "
+                                          "arquivo \"%3\" tem %4.")
+                               .arg(item.nome)
+                               .arg(st.size)
+                               .arg(item.arquivo)
+                               .arg(esperado);
+                break;
+            }
+        }
+        zip_file_t* entrada = zip_fopen_index(arquivo, indice, 0);
+        if (entrada == nullptr) {
+            problema = QStringLiteral("a entrada \"%1\" não pôde ser aberta (%2).")
+                           .arg(nome, textoDoErro(arquivo));
+            break;
+        }
+        uLong crc = crc32(0L, Z_NULL, 0);
+        zip_uint64_t lidos = 0;
+        zip_int64_t n = 0;
+        while ((n = zip_fread(entrada, area.data(), static_cast<zip_uint64_t>(area.size()))) > 0) {
+            crc =
+                crc32(crc, reinterpret_cast<const Bytef*>(area.constData()), static_cast<uInt>(n));
+            lidos += static_cast<zip_uint64_t>(n);
+        }
+        if (n < 0) {
+            problema = QStringLiteral("a entrada \"%1\" está danificada (%2).")
+                           .arg(nome, QString::fromLocal8Bit(zip_file_strerror(entrada)));
+        } else if (lidos != st.size || crc != st.crc) {
+            problema = QStringLiteral("a entrada \"%1\" está danificada (%2 bytes, CRC-32 %3; "
+                                      "o arquivo registra %4 bytes, CRC-32 %5).")
+                           .arg(nome)
+                           .arg(lidos)
+                           .arg(crc, 8, 16, QLatin1Char('0'))
                            .arg(st.size)
-                           .arg(item.arquivo)
-                           .arg(esperado);
+                           .arg(st.crc, 8, 16, QLatin1Char('0'));
+        }
+        const int fechou = zip_fclose(entrada);
+        if (problema.isEmpty() && fechou != 0) {
+            problema = QStringLiteral("a entrada \"%1\" está danificada (%2).")
+                           .arg(nome, textoDoCodigo(fechou));
         }
     }
-    zip_discard(arquivo);
-    if (!problema.isEmpty()) {
-        throw falha(destino, problema);
-    }
+    zip_discard(arquivo); // frees the source, which closes the stream
+    return problema;
 }
 
-// Checks the archive written under its temporary name and gives it its real name; the temporary
-// file is gone afterwards either way.
-void verificarERenomear(const QString& destino, const QString& temporario,
-                        const QList<ItemZip>& itens) {
+// The written archive reaches the disk, is read back from the disk (its cached pages dropped)
+// and only then takes its name: replacing a file of that name (`substituir`) or never. The
+// temporary file is gone afterwards either way.
+void concluirArquivo(const QString& destino, Saida& saida, const QList<ItemZip>& itens,
+                     bool substituir) {
     try {
-        verificar(destino, temporario, itens);
-        std::error_code erro;
-        std::filesystem::rename(caminho(temporario), caminho(destino), erro);
-        if (erro) {
-            throw falha(destino, QString::fromLocal8Bit(erro.message().c_str()));
+        const int fd = saida.arquivo.handle();
+        if (::fsync(fd) != 0 && errno != EINVAL) {
+            throw falha(destino, QStringLiteral("o arquivo gravado não chegou ao disco (%1).")
+                                     .arg(textoDoErrno(errno)));
+        }
+        // Clean pages go; the read-back below then reads what the disk holds.
+        (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+        if (g_ganchoAntesDaReleitura) {
+            g_ganchoAntesDaReleitura(saida.caminho);
+        }
+        const QString problema = problemaNaReleitura(fd, &itens);
+        if (!problema.isEmpty()) {
+            throw falha(destino, problema);
+        }
+        // Created 0600 whatever the umask; a drive without Unix modes keeps its own.
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && (info.st_mode & 07777) != 0600 &&
+            platform::guardaPermissoes(saida.caminho)) {
+            throw falha(destino, QStringLiteral("o arquivo gravado ficou com as permissões %1.")
+                                     .arg(info.st_mode & 07777, 4, 8, QLatin1Char('0')));
+        }
+        saida.arquivo.close();
+        if (substituir) {
+            // rename replaces a link at the name without following it.
+            if (::rename(QFile::encodeName(saida.caminho).constData(),
+                         QFile::encodeName(destino).constData()) != 0) {
+                throw falha(destino, textoDoErrno(errno));
+            }
+        } else {
+            const platform::Status renomeado =
+                platform::renomearSemSubstituir(saida.caminho, destino);
+            if (!renomeado) {
+                throw falha(destino, renomeado.error());
+            }
+        }
+        saida.caminho.clear();
+        const platform::Status pasta =
+            platform::sincronizarPasta(QFileInfo(destino).absolutePath());
+        if (!pasta) {
+            throw falha(destino, pasta.error());
         }
     } catch (...) {
-        QFile::remove(temporario);
+        saida.descartar();
         throw;
     }
 }
 
 } // namespace
+
+void verificarZip(const QString& arquivo) {
+    const auto erro = [&arquivo](const QString& motivo) {
+        return platform::Error(
+            QStringLiteral("Erro ao conferir o arquivo \"%1\": %2").arg(arquivo, motivo));
+    };
+    const int fd = ::open(QFile::encodeName(arquivo).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        throw erro(textoDoErrno(errno));
+    }
+    struct Fechar {
+        int fd;
+        ~Fechar() { ::close(fd); }
+    } fechar{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        throw erro(QStringLiteral("não é um arquivo comum."));
+    }
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    const QString problema = problemaNaReleitura(fd, nullptr);
+    if (!problema.isEmpty()) {
+        throw erro(problema);
+    }
+}
+
+qint64 tempoDeReleituraMs() {
+    return g_nsDeReleitura.load() / 1000000;
+}
+
+void definirGanchoAntesDaReleitura(std::function<void(const QString&)> gancho) {
+    g_ganchoAntesDaReleitura = std::move(gancho);
+}
 
 void criarZip(const QString& destino, const QList<ItemZip>& itens) {
     if (itens.isEmpty()) {
@@ -157,10 +444,9 @@ void criarZip(const QString& destino, const QList<ItemZip>& itens) {
         throw falha(destino, QStringLiteral("nenhum arquivo para compactar."));
     }
     exigirLegiveis(destino, itens);
-    const QString temporario = nomeTemporario(destino);
-    // libzip reads the sources only inside zip_close, which writes a file of its own beside the
-    // temporary one and renames it at the very end.
-    zip_t* arquivo = abrirParaGravar(destino, temporario);
+    Saida saida;
+    // libzip reads the sources only inside zip_close.
+    zip_t* arquivo = abrirParaGravar(destino, saida);
     try {
         adicionarArquivos(arquivo, destino, itens);
         if (zip_close(arquivo) < 0) {
@@ -168,18 +454,17 @@ void criarZip(const QString& destino, const QList<ItemZip>& itens) {
         }
     } catch (...) {
         zip_discard(arquivo);
-        QFile::remove(temporario);
+        saida.descartar();
         throw;
     }
-    verificarERenomear(destino, temporario, itens);
+    concluirArquivo(destino, saida, itens, true);
 }
 
 // --- ZipEmFluxo ---
 
 struct ZipEmFluxo::Estado {
     Estado(const QString& d, const ItemZip& f, const QList<ItemZip>& o)
-        : destino(d), temporario(nomeTemporario(d)), fluxo(f), outros(o),
-          deflate(opcoesDoDeflate()) {
+        : destino(d), fluxo(f), outros(o), deflate(opcoesDoDeflate()) {
         zip_error_init(&erroDaFonte);
     }
     ~Estado() { zip_error_fini(&erroDaFonte); }
@@ -275,7 +560,7 @@ struct ZipEmFluxo::Estado {
     }
 
     const QString destino;
-    const QString temporario;
+    Saida saida;
     const ItemZip fluxo;
     const QList<ItemZip> outros;
     DeflateParalelo deflate;
@@ -291,7 +576,7 @@ struct ZipEmFluxo::Estado {
 ZipEmFluxo::ZipEmFluxo(const QString& destino, const ItemZip& fluxo, const QList<ItemZip>& outros)
     : m(std::make_unique<Estado>(destino, fluxo, outros)) {
     exigirLegiveis(destino, outros);
-    zip_t* arquivo = abrirParaGravar(destino, m->temporario);
+    zip_t* arquivo = abrirParaGravar(destino, m->saida);
     try {
         zip_source_t* fonte = zip_source_function(arquivo, &Estado::fonte, m.get());
         if (fonte == nullptr) {
@@ -307,7 +592,7 @@ ZipEmFluxo::ZipEmFluxo(const QString& destino, const ItemZip& fluxo, const QList
             std::thread([estado = m.get(), arquivo] { estado->escreverArquivo(arquivo); });
     } catch (...) {
         zip_discard(arquivo);
-        QFile::remove(m->temporario);
+        m->saida.descartar();
         throw;
     }
 }
@@ -326,7 +611,7 @@ void ZipEmFluxo::cancelar(const QString& motivo) {
     m->encerrado = true;
     m->deflate.cancelar(motivo);
     m->esperarEscritor();
-    QFile::remove(m->temporario);
+    m->saida.descartar();
 }
 
 void ZipEmFluxo::concluir(const std::function<void()>& enquantoEspera) {
@@ -334,13 +619,14 @@ void ZipEmFluxo::concluir(const std::function<void()>& enquantoEspera) {
     m->deflate.concluir();
     m->esperarEscritor(enquantoEspera);
     if (m->deflate.cancelado()) {
-        QFile::remove(m->temporario);
+        m->saida.descartar();
         // The first reason kept: the writer's own failure, or the compressor's.
         throw falha(m->destino, m->deflate.motivo());
     }
     QList<ItemZip> itens{m->fluxo};
     itens += m->outros;
-    verificarERenomear(m->destino, m->temporario, itens);
+    // A backup archive never replaces another: each one is a client's backup.
+    concluirArquivo(m->destino, m->saida, itens, false);
 }
 
 } // namespace compactacao

@@ -11,10 +11,12 @@
 // Entries are deflated and streamed from their files on disk, so a dump of hundreds of megabytes
 // needs little memory; entries or archives past 4 GB get ZIP64 records on their own.
 //
-// An archive counts only when complete: it is written under a temporary name in its folder,
-// opened again and checked (every entry present under its name, as long as the file packed into
-// it), and only then given its name, replacing an archive of that name. A failure leaves no
-// partial file behind and an older archive untouched.
+// An archive counts only when complete: it is written into a file of its folder created for it
+// alone (exclusively, through no link, owner-only, under an unguessable ".tolvtmp-" name),
+// flushed to the disk, read back whole from the disk (verificarZip's check, and every entry
+// present under its name, as long as the file packed into it), and only then given its name;
+// the folder is flushed after the rename. A failure leaves no partial file behind and an older
+// archive untouched.
 namespace compactacao {
 
 struct ItemZip {
@@ -22,10 +24,26 @@ struct ItemZip {
     QString nome;    // its name inside the archive
 };
 
-// Writes the archive `destino` holding `itens`, in that order. Raises platform::Error with the
-// archive's name and the reason (a missing or unreadable source file, a full disk, a folder
-// that does not exist, a check that failed).
+// Writes the archive `destino` holding `itens`, in that order, replacing a file of that name (a
+// report archive made again the same day). Raises platform::Error with the archive's name and
+// the reason (a missing or unreadable source file, a full disk, a folder that does not exist, a
+// check that failed).
 void criarZip(const QString& destino, const QList<ItemZip>& itens);
+
+// Reads the archive `arquivo` back whole from the disk (its cached pages dropped first): the
+// central directory agreeing with the local headers, every entry inflated and its length and
+// CRC-32 compared with those the archive states. Raises platform::Error with the archive's name
+// and the first fault (a damaged or truncated archive, a link, a file that is not there).
+void verificarZip(const QString& arquivo);
+
+// The time this process has spent reading archives back, in milliseconds (the benchmark prints
+// it).
+qint64 tempoDeReleituraMs();
+
+// Tests only: `gancho` runs with the temporary file's path after an archive was written and
+// flushed and before it is read back, so that a test can damage the file on the disk as a
+// failing disk would. An empty function removes it.
+void definirGanchoAntesDaReleitura(std::function<void(const QString&)> gancho);
 
 // The deflate of ZipEmFluxo's streamed entry, a dump the backup waits for: level 6 with the
 // match search of level 5 widened halfway. On the dumps of an ERP database it costs a fifth less
@@ -41,7 +59,8 @@ inline constexpr BuscaDeflate kBuscaDoFluxo{8, 16, 64, 64};
 // The producer hands every byte of `fluxo` to escrever() as it also writes them to
 // `fluxo.arquivo`; the check at the end compares the entry with that file. The files of `outros`
 // follow it in the archive. The archive is written on threads of its own from construction on;
-// it takes its name in concluir() or is thrown away by cancelar() or the destructor.
+// it takes its name in concluir(), never replacing a file of that name (each archive is a
+// client's backup), or is thrown away by cancelar() or the destructor.
 class ZipEmFluxo {
 public:
     // Raises platform::Error when the archive cannot be begun (an unreadable file of `outros`,
@@ -61,7 +80,8 @@ public:
 
     // Marks the end of the data, waits until the archive is written (calling `enquantoEspera`
     // every 100 ms meanwhile, so that a window can repaint), checks it and gives it its name.
-    // Raises platform::Error with the archive's name and the reason.
+    // Raises platform::Error with the archive's name and the reason (a file of its name that
+    // appeared meanwhile among them).
     void concluir(const std::function<void()>& enquantoEspera = {});
 
 private:

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "reports/ArquivoZip.h"
 
+#include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -11,19 +12,58 @@
 // documents waiting there to be packed.
 namespace relatorios {
 
-// <root>/backup, created when it does not exist; raises platform::Error naming it otherwise.
+// <root>/backup, created (owner-only) when it does not exist; raises platform::Error naming it
+// otherwise.
 QString criarPastaRelatorios();
 
-// Every file of `pasta` whose name matches *.xml in any letter case, in name order, each to be
-// stored under its bare name. Folders are skipped.
+// Every regular file of `pasta` whose name matches *.xml in any letter case, in name order, each
+// to be stored under its bare name. Folders, links (a planted link would send out the file it
+// names) and temporary files of a document being written are skipped.
 QList<compactacao::ItemZip> documentosXml(const QString& pasta);
 
-// Deletes those files; one that cannot be deleted stays where it is.
+// Deletes those files, and links named so (the link, never what it names); one that cannot be
+// deleted stays where it is.
 void apagarDocumentosXml(const QString& pasta);
 
-// An XML document of a report: declaration, UTF-8, indented. It is written under a temporary
-// name and takes its own only at gravar(), so a document cut short by an error never lies in the
-// folder for an archive to take in, and an older file of that name stays as it was.
+// A file that takes the place of `destino` only when it is complete. It is written under an
+// unguessable temporary name beside the target (".tolvtmp-…"), created exclusively without
+// following links and readable by its owner only whatever the umask, then flushed and renamed
+// over the target. Until then an older file of that name stays as it was; a file never
+// concluded is removed.
+class ArquivoSubstituto {
+public:
+    explicit ArquivoSubstituto(QString destino);
+    ~ArquivoSubstituto();
+    ArquivoSubstituto(const ArquivoSubstituto&) = delete;
+    ArquivoSubstituto& operator=(const ArquivoSubstituto&) = delete;
+
+    // Creates the temporary file; `sufixo` ends its name.
+    platform::Status abrir(const QString& sufixo);
+    QFile& arquivo() { return m_arquivo; }
+    const QString& destino() const { return m_destino; }
+    // Flushes, closes and renames the file over the target.
+    platform::Status concluir();
+    // Closes and removes the temporary file (also done by the destructor when not concluded).
+    void descartar();
+
+private:
+    QString m_destino;
+    QString m_temporario;
+    QFile m_arquivo;
+};
+
+// `texto` without the characters XML 1.0 cannot hold (control characters other than tab, line
+// feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates): a name typed into the ERP with
+// such a character must not make the whole document unwritable.
+QString textoXml(const QString& texto);
+
+// Writes the element `elemento` holding textoXml(texto); raises platform::Error naming the
+// element when the writer fails.
+void escreverTexto(QXmlStreamWriter& xml, const QString& elemento, const QString& texto);
+
+// An XML document of a report: declaration, UTF-8, indented. It is built in memory (a report
+// is small) and written as an ArquivoSubstituto, so a document cut short by an error never lies
+// in the folder for an archive to take in, and an older file of that name stays as it was.
 class DocumentoXml {
 public:
     // Raises platform::Error naming the file when it cannot be created.
@@ -33,7 +73,8 @@ public:
     void gravar();
 
 private:
-    QSaveFile m_arquivo;
+    ArquivoSubstituto m_arquivo;
+    QByteArray m_dados;
     QXmlStreamWriter m_xml;
 };
 

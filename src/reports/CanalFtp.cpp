@@ -1,10 +1,11 @@
+#include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "reports/FtpClient.h"
 #include "settings/uMonitor.h"
 
-#include <QDir>
 #include <QFile>
+#include <cstdio>
 
 bool TdmMonitor::ftpConfiguracaoCompleta() const {
     return !gDiretorioFTP.isEmpty() && !gUserNameFTP.isEmpty() && !gHostFTP.isEmpty() &&
@@ -45,6 +46,9 @@ QString TdmMonitor::conectarFTP(const QString& APastaPadrao, bool APermitirConfi
         pasta = APastaPadrao;
     }
     idftpAtu.setCaFile(instalacao.ftpCaArquivo);
+    // Beside the settings that name the servers: whoever may change those may change this too.
+    idftpAtu.setTlsMemoryFile(
+        platform::joinPath(platform::rootDir(), QStringLiteral("TolvarenaFtpTls.ini")));
     idftpAtu.connect();
     idftpAtu.changeDir(pasta);
     return pasta;
@@ -57,12 +61,12 @@ void TdmMonitor::enviarArquivoFTP(const QString& APastaLocal, const QString& ANo
 void TdmMonitor::moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo) {
     const QString enviados = platform::joinPath(APastaLocal, QStringLiteral("enviados"));
     // Each step failing leaves the file where it was; without the folder nothing else can work.
-    if (!QDir().mkpath(enviados)) {
+    if (!platform::criarPastaPrivada(enviados)) {
         return;
     }
+    // rename replaces an older copy in one step, and a link planted under that name is itself
+    // replaced, never followed.
     const QString destino = platform::joinPath(enviados, ANomeArquivo);
-    if (QFile::exists(destino)) {
-        QFile::remove(destino);
-    }
-    QFile::rename(platform::joinPath(APastaLocal, ANomeArquivo), destino);
+    std::rename(QFile::encodeName(platform::joinPath(APastaLocal, ANomeArquivo)).constData(),
+                QFile::encodeName(destino).constData());
 }

@@ -1,6 +1,7 @@
 #include "db/BancosErp.h"
 #include "db/uDM.h"
 #include "mail/Alertas.h"
+#include "platform/ArquivoSeguro.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
@@ -11,6 +12,11 @@
 #include "util/uUtils.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 void TdmMonitor::sendVisaoGeraltoFTP(qint32 ATipo, const QDate& AData) {
     dm().abrirConexaoPrincipal();
@@ -43,11 +49,17 @@ void TdmMonitor::visaoGeralDoBanco(const QString& ABanco, const QString& APasta,
     const QString base = QStringLiteral("H") + QString::number(gHandle) + QStringLiteral("D") +
                          TdmUtils::soNumericos(TdmUtils::dateToString(AData));
     const QString documento = base + QStringLiteral("VIS.xml");
-    visaogeral::gravarDocumento(conBackup, ATipo, AData, gHandle,
-                                platform::joinPath(APasta, documento),
-                                [&](const visaogeral::Secao& secao) {
-                                    logSistemaMonitor(gHandle, xml, coleta, secao.rotulo, {});
-                                });
+    try {
+        visaogeral::gravarDocumento(conBackup, ATipo, AData, gHandle,
+                                    platform::joinPath(APasta, documento),
+                                    [&](const visaogeral::Secao& secao) {
+                                        logSistemaMonitor(gHandle, xml, coleta, secao.rotulo, {});
+                                    });
+    } catch (const platform::Error& e) {
+        // The error ends the task; whoever reads it must know which database to look at.
+        throw platform::Error(e.mensagem() + QStringLiteral(" (Banco: ") + ABanco +
+                              QLatin1Char(')'));
+    }
 
     const QString indice =
         QStringLiteral("EMP") + QString::number(gHandle) + QStringLiteral(".xml");
@@ -74,38 +86,61 @@ void TdmMonitor::visaoGeralDoBanco(const QString& ABanco, const QString& APasta,
 
 void TdmMonitor::enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
                                         const QString& ANomeIndice) {
+    const QString disponiveis = QStringLiteral("/web/monitor/mobilegerencial/xmldisponiveis");
     const QString enviados = platform::joinPath(APasta, QStringLiteral("enviados"));
     const QString indice = platform::joinPath(enviados, ANomeIndice);
-    if (QFile::exists(indice)) {
+    const QFileInfo local(indice);
+    if (local.exists() || local.isSymLink()) {
         visaogeral::acrescentarAoIndice(indice, ADocumento);
     } else {
-        // The server's copy, from the folder the overview went to. Only a server that has no
-        // index lets the program start a new one: an index started because a transfer broke off
-        // would replace the server's whole list with one entry.
-        bool baixado = false;
-        try {
-            idftpAtu.retrieve(ANomeIndice, indice);
-            baixado = true;
-        } catch (const net::FtpError& e) {
-            if (!e.remoteFileMissing()) {
-                throw;
-            }
+        // The server's copy: first from the folder the overview went to, where the maker's side
+        // may place one, then, with the maker's server, from the folder the index is sent to.
+        // Only a server that has none lets the program start a new index: one started because a
+        // copy could not be fetched or read would replace the server's whole list with one
+        // entry.
+        QStringList pastas{idftpAtu.currentDir()};
+        if (!ftpConfiguracaoCompleta()) {
+            pastas << disponiveis;
         }
-        bool estendido = false;
-        if (baixado) {
+        const QString baixado =
+            platform::joinPath(enviados, platform::nomeImprevisivel(QStringLiteral(".tolvtmp-"),
+                                                                    QStringLiteral(".xml")));
+        const auto apagarBaixado = qScopeGuard([&baixado] { QFile::remove(baixado); });
+        QString achado;
+        for (const QString& pasta : pastas) {
+            if (pasta != idftpAtu.currentDir()) {
+                idftpAtu.changeDir(pasta);
+            }
             try {
-                visaogeral::acrescentarAoIndice(indice, ADocumento);
-                estendido = true;
-            } catch (const std::exception&) {
-                // A copy that cannot be read as an index gives way to a new one.
+                idftpAtu.retrieve(ANomeIndice, baixado, visaogeral::kTamanhoMaximoIndice);
+                achado = pasta;
+                break;
+            } catch (const net::FtpError& e) {
+                if (!e.remoteFileMissing()) {
+                    throw;
+                }
             }
         }
-        if (!estendido) {
+        if (!achado.isEmpty()) {
+            try {
+                visaogeral::acrescentarAoIndice(baixado, ADocumento);
+            } catch (const platform::Error& e) {
+                throw platform::Error(
+                    QStringLiteral("O arquivo %1 do servidor FTP nao e um indice (pasta %2): %3")
+                        .arg(ANomeIndice, achado, e.mensagem()));
+            }
+            if (std::rename(QFile::encodeName(baixado).constData(),
+                            QFile::encodeName(indice).constData()) != 0) {
+                throw platform::Error(
+                    QStringLiteral("Erro ao gravar o arquivo %1: %2")
+                        .arg(indice, QString::fromLocal8Bit(std::strerror(errno))));
+            }
+        } else {
             visaogeral::criarIndice(indice, ADocumento);
         }
     }
-    if (!ftpConfiguracaoCompleta()) {
-        idftpAtu.changeDir(QStringLiteral("/web/monitor/mobilegerencial/xmldisponiveis"));
+    if (!ftpConfiguracaoCompleta() && idftpAtu.currentDir() != disponiveis) {
+        idftpAtu.changeDir(disponiveis);
     }
     enviarArquivoFTP(enviados, ANomeIndice);
 }

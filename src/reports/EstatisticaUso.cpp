@@ -14,7 +14,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
-#include <clocale>
 #include <optional>
 
 namespace {
@@ -93,29 +92,31 @@ void escreverEstatistica(const QString& caminho, qint32 handle, const QString& v
     };
     xml.writeStartElement(QStringLiteral("TOLVARENAEST"));
     xml.writeStartElement(QStringLiteral("CADEMPRESA"));
-    xml.writeTextElement(QStringLiteral("HANDLE"), QString::number(handle));
-    xml.writeTextElement(QStringLiteral("RAZAO"), texto("NOMEEMPRESA"));
-    xml.writeTextElement(QStringLiteral("FANT"), texto("NOMEFANTASIA"));
-    xml.writeTextElement(QStringLiteral("VER"), versaoErp);
-    xml.writeTextElement(QStringLiteral("SEG"), texto("SEGMENTO_EMPRESA"));
-    xml.writeTextElement(QStringLiteral("EMPUSO"), texto("EMPRESA_USU"));
+    relatorios::escreverTexto(xml, QStringLiteral("HANDLE"), QString::number(handle));
+    relatorios::escreverTexto(xml, QStringLiteral("RAZAO"), texto("NOMEEMPRESA"));
+    relatorios::escreverTexto(xml, QStringLiteral("FANT"), texto("NOMEFANTASIA"));
+    relatorios::escreverTexto(xml, QStringLiteral("VER"), versaoErp);
+    relatorios::escreverTexto(xml, QStringLiteral("SEG"), texto("SEGMENTO_EMPRESA"));
+    relatorios::escreverTexto(xml, QStringLiteral("EMPUSO"), texto("EMPRESA_USU"));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("ESTATISTICA"));
-    xml.writeTextElement(QStringLiteral("MES"), QString::number(periodo.fim.month()));
-    xml.writeTextElement(QStringLiteral("ANO"), QString::number(periodo.fim.year()));
-    xml.writeTextElement(QStringLiteral("DATAINI"), TdmUtils::dateToString(periodo.inicio));
-    xml.writeTextElement(QStringLiteral("DATAFIM"), TdmUtils::dateToString(periodo.fim));
+    relatorios::escreverTexto(xml, QStringLiteral("MES"), QString::number(periodo.fim.month()));
+    relatorios::escreverTexto(xml, QStringLiteral("ANO"), QString::number(periodo.fim.year()));
+    relatorios::escreverTexto(xml, QStringLiteral("DATAINI"),
+                              TdmUtils::dateToString(periodo.inicio));
+    relatorios::escreverTexto(xml, QStringLiteral("DATAFIM"), TdmUtils::dateToString(periodo.fim));
     for (const char* contagem : kContagens) {
-        xml.writeTextElement(QString::fromLatin1(contagem),
-                             QString::number(valorDe(consulta, contagem).toInt()));
+        relatorios::escreverTexto(xml, QString::fromLatin1(contagem),
+                                  QString::number(valorDe(consulta, contagem).toInt()));
     }
     xml.writeEndElement();
     xml.writeEndElement();
     documento.gravar();
 }
 
-// The shortest text of up to 15 significant digits, with the decimal separator of the
-// process's numeric locale and the exponent written as the ERP writes it (1E20, 1.5E-7).
+// The shortest text of up to 15 significant digits, with a decimal point whatever the process's
+// number settings (QString::number ignores them) and the exponent written as the ERP writes it
+// (1E20, 1.5E-7).
 QString textoDoReal(double valor) {
     QString texto = QString::number(valor, 'g', 15);
     const qsizetype e = texto.indexOf(QLatin1Char('e'));
@@ -128,10 +129,6 @@ QString textoDoReal(double valor) {
         }
         texto = texto.left(e) + QLatin1Char('E') + (negativo ? QStringLiteral("-") : QString()) +
                 expoente;
-    }
-    const char* separador = std::localeconv()->decimal_point;
-    if (separador != nullptr && separador[0] != '\0' && separador[0] != '.') {
-        texto.replace(QLatin1Char('.'), QString::fromLocal8Bit(separador));
     }
     return texto;
 }
@@ -196,14 +193,14 @@ void escreverTabdollar(const QString& caminho, qint32 handle, const QDate& hoje,
     QXmlStreamWriter& xml = documento.xml();
     xml.writeStartElement(QStringLiteral("TOLVARENADOLLAR"));
     xml.writeStartElement(QStringLiteral("DADOSXML"));
-    xml.writeTextElement(QStringLiteral("HANDLE"), QString::number(handle));
-    xml.writeTextElement(QStringLiteral("DATADEENVIO"), TdmUtils::dateToString(hoje));
+    relatorios::escreverTexto(xml, QStringLiteral("HANDLE"), QString::number(handle));
+    relatorios::escreverTexto(xml, QStringLiteral("DATADEENVIO"), TdmUtils::dateToString(hoje));
     xml.writeEndElement();
     xml.writeStartElement(QStringLiteral("DADOSDOLLAR"));
     for (int i = 0; i < linha.count(); ++i) {
         xml.writeStartElement(QStringLiteral("DADOS"));
-        xml.writeTextElement(QStringLiteral("CAMPO"), linha.fieldName(i));
-        xml.writeTextElement(QStringLiteral("VALOR"), textoDoValor(linha.field(i)));
+        relatorios::escreverTexto(xml, QStringLiteral("CAMPO"), linha.fieldName(i));
+        relatorios::escreverTexto(xml, QStringLiteral("VALOR"), textoDoValor(linha.field(i)));
         xml.writeEndElement();
     }
     xml.writeEndElement();

@@ -1,10 +1,23 @@
 #include "reports/FtpClient.h"
 
 #include "mail/CurlInterno.h"
+#include "platform/ArquivoSeguro.h"
+#include "platform/FileLock.h"
+#include "reports/ArquivosRelatorio.h"
 
+#include <QDebug>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <exception>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace net {
 
@@ -45,6 +58,10 @@ struct FtpClient::Sessao {
     bool novaConexao = false; // the operation had to open the control connection
     bool enviouUser = false;
     bool logou = false;
+    // Of the whole session: AUTH was sent and its answer awaited; the server accepted it (234,
+    // after which libcurl completes the handshake or fails the session).
+    bool pediuTls = false;
+    bool aceitouTls = false;
 
     void iniciarOperacao() {
         erro[0] = '\0';
@@ -56,7 +73,10 @@ struct FtpClient::Sessao {
 
 struct FtpClient::Transferencia {
     QFile* origem = nullptr;
-    QSaveFile* destino = nullptr;
+    QFile* destino = nullptr;
+    QString nomeDestino; // the local file as the caller named it
+    qint64 recebidos = 0;
+    qint64 limite = -1; // bytes a download may bring, -1 for no bound
     const Progress* progresso = nullptr;
     QString falha; // what went wrong on this side: reading, writing or the progress handler
 };
@@ -71,6 +91,10 @@ int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* 
             return 0;
         }
         sessao->ultimaResposta = linha;
+        if (sessao->pediuTls && linha.size() >= 4 && linha[3] == ' ') {
+            sessao->aceitouTls = sessao->aceitouTls || linha.startsWith("234");
+            sessao->pediuTls = false;
+        }
         // Only a new control connection greets; 230 ends the login.
         if (linha.startsWith("220") && !sessao->enviouUser) {
             sessao->novaConexao = true;
@@ -82,6 +106,8 @@ int rastrear(CURL*, curl_infotype tipo, char* dados, std::size_t tamanho, void* 
         const QByteArray verbo = linha.left(5).toUpper();
         if (verbo == "USER ") {
             sessao->enviouUser = true;
+        } else if (verbo == "AUTH ") {
+            sessao->pediuTls = true;
         } else if (verbo == "PASS ") {
             linha = "PASS ****";
         }
@@ -107,14 +133,27 @@ std::size_t ler(char* destino, std::size_t tamanho, std::size_t n, void* usuario
     return static_cast<std::size_t>(lidos);
 }
 
+QString textoDoLimite(qint64 limite) {
+    return limite % (1024 * 1024) == 0 ? QStringLiteral("%1 MB").arg(limite / (1024 * 1024))
+                                       : QStringLiteral("%1 bytes").arg(limite);
+}
+
 std::size_t escrever(char* dados, std::size_t tamanho, std::size_t n, void* usuario) {
     auto* t = static_cast<FtpClient::Transferencia*>(usuario);
     const qint64 total = static_cast<qint64>(tamanho * n);
-    if (t->destino->write(dados, total) != total) {
-        t->falha = QStringLiteral("Erro ao gravar o arquivo local \"%1\": %2")
-                       .arg(t->destino->fileName(), t->destino->errorString());
+    // Here and not only through libcurl's maximum file size, which 7.88 applies only to a size
+    // the server announces.
+    if (t->limite >= 0 && t->recebidos + total > t->limite) {
+        t->falha = QStringLiteral("o arquivo passa do limite de %1 e foi recusado.")
+                       .arg(textoDoLimite(t->limite));
         return 0;
     }
+    if (t->destino->write(dados, total) != total) {
+        t->falha = QStringLiteral("Erro ao gravar o arquivo local \"%1\": %2")
+                       .arg(t->nomeDestino, t->destino->errorString());
+        return 0;
+    }
+    t->recebidos += total;
     return tamanho * n;
 }
 
@@ -213,6 +252,113 @@ bool dadosAtivosSemTls() {
     return versao->version_num >= 0x075700 && versao->version_num < 0x080000;
 }
 
+// The servers that have completed TLS with this computer, as lines "servidor=<host>:<port>" of
+// the state file. Read without a lock (the file is only ever replaced whole); changed under the
+// lock of the file beside it, so that the window and the service never lose each other's line.
+class MemoriaTls {
+public:
+    explicit MemoriaTls(QString arquivo) : m_arquivo(std::move(arquivo)) {}
+
+    platform::Result<QStringList> ler() const {
+        const QByteArray nome = QFile::encodeName(m_arquivo);
+        const int fd = ::open(nome.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            if (errno == ENOENT) {
+                return QStringList();
+            }
+            return falha(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        QFile arquivo;
+        if (!arquivo.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return falha(arquivo.errorString());
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+            return falha(QStringLiteral("não é um arquivo comum"));
+        }
+        // Whoever could change it could make the program forget a server and send its account
+        // in clear: the file counts only as the program's own.
+        if (info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return falha(QStringLiteral("pertence a outro usuário ou outros podem alterá-lo"));
+        }
+        QStringList servidores;
+        const QList<QByteArray> linhas = arquivo.readAll().split('\n');
+        for (const QByteArray& bruta : linhas) {
+            const QByteArray linha = bruta.trimmed();
+            if (linha.startsWith(kChave)) {
+                servidores << QString::fromUtf8(linha.mid(kChave.size()));
+            }
+        }
+        return servidores;
+    }
+
+    platform::Status lembrar(const QString& servidor) { return alterar(servidor, true); }
+    platform::Status esquecer(const QString& servidor) { return alterar(servidor, false); }
+
+private:
+    static inline const QByteArray kChave = "servidor=";
+
+    platform::Failure falha(const QString& motivo) const {
+        return platform::failure(QStringLiteral("a memória de TLS \"%1\" não pôde ser lida (%2).")
+                                     .arg(m_arquivo, motivo));
+    }
+
+    platform::Status alterar(const QString& servidor, bool lembrado) {
+        platform::FileLock trava(m_arquivo + QStringLiteral(".lock"));
+        // A change takes microseconds: a holder for seconds is a hung program.
+        for (int tentativa = 0;; ++tentativa) {
+            const platform::Result<bool> tomada = trava.tryLock();
+            if (!tomada) {
+                return platform::failure(tomada.error());
+            }
+            if (*tomada) {
+                break;
+            }
+            if (tentativa >= 200) {
+                return platform::failure(
+                    QStringLiteral("\"%1\" ficou travado por outro programa.").arg(trava.path()));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const platform::Result<QStringList> lidos = ler();
+        if (!lidos) {
+            return platform::failure(lidos.error());
+        }
+        QStringList servidores = *lidos;
+        servidores.removeAll(servidor);
+        if (lembrado) {
+            servidores << servidor;
+        }
+        QByteArray texto =
+            "; Servidores FTP que ja concluiram TLS com este computador. Sem TLS, o monitor nao\n"
+            "; envia mais usuario e senha a eles. Somente TLS=never nas configuracoes FTP do\n"
+            "; servidor apaga a sua linha.\n";
+        for (const QString& s : servidores) {
+            texto += kChave + s.toUtf8() + '\n';
+        }
+        relatorios::ArquivoSubstituto arquivo(m_arquivo);
+        if (platform::Status aberto = arquivo.abrir(QStringLiteral(".ini")); !aberto) {
+            return aberto;
+        }
+        if (arquivo.arquivo().write(texto) != texto.size()) {
+            return platform::failure(QStringLiteral("Erro ao gravar \"%1\": %2")
+                                         .arg(m_arquivo, arquivo.arquivo().errorString()));
+        }
+        if (platform::Status gravado = arquivo.concluir(); !gravado) {
+            return gravado;
+        }
+        return platform::sincronizarPasta(QFileInfo(m_arquivo).absolutePath());
+    }
+
+    QString m_arquivo;
+};
+
+// The server as the memory knows it: host (in lower case) and port.
+QString chaveDoServidor(const QString& host, int porta) {
+    return host.trimmed().toLower() + QLatin1Char(':') + QString::number(porta & 0xFFFF);
+}
+
 } // namespace
 
 void FtpClient::connect() {
@@ -230,19 +376,49 @@ void FtpClient::connect() {
     }
     exigirSemControle(m_host, FtpStage::Connect, QStringLiteral("o nome do servidor"));
 
-    const bool ativoSemTls = !m_passive && dadosAtivosSemTls();
-    switch (m_tls) {
-    case FtpTls::Never:
-        abrir(CURLUSESSL_NONE);
-        break;
-    case FtpTls::Always:
-        abrir(ativoSemTls ? CURLUSESSL_CONTROL : CURLUSESSL_ALL);
-        break;
-    case FtpTls::WhenOffered:
-        if (!ativoSemTls) {
-            abrir(CURLUSESSL_TRY);
-            break;
+    std::optional<MemoriaTls> memoria;
+    const QString servidor = chaveDoServidor(m_host, m_port);
+    bool lembrado = false;
+    if (!m_arquivoMemoriaTls.isEmpty()) {
+        memoria.emplace(m_arquivoMemoriaTls);
+        const platform::Result<QStringList> lidos = memoria->ler();
+        if (!lidos) {
+            throw FtpError(FtpStage::Connect, CURLE_FAILED_INIT,
+                           textoDaEtapa(FtpStage::Connect, {}) + QStringLiteral(": ") +
+                               lidos.error());
         }
+        lembrado = lidos->contains(servidor);
+        if (lembrado && m_tls == FtpTls::Never) {
+            // The session goes on in clear as the technician chose; a memory that could not be
+            // changed only keeps asking for TLS later.
+            if (const platform::Status s = memoria->esquecer(servidor); !s) {
+                qWarning().noquote() << "FTP" << servidor << s.error();
+            }
+            lembrado = false;
+        }
+    }
+
+    const bool ativoSemTls = !m_passive && dadosAtivosSemTls();
+    const bool exigirTls = m_tls == FtpTls::Always || (m_tls == FtpTls::WhenOffered && lembrado);
+    if (m_tls == FtpTls::Never) {
+        abrir(CURLUSESSL_NONE);
+    } else if (exigirTls) {
+        try {
+            abrir(ativoSemTls ? CURLUSESSL_CONTROL : CURLUSESSL_ALL);
+        } catch (const FtpError& e) {
+            if (m_tls != FtpTls::WhenOffered || e.curlCode() != CURLE_USE_SSL_FAILED) {
+                throw;
+            }
+            throw FtpError(FtpStage::Connect, e.curlCode(),
+                           textoDaEtapa(FtpStage::Connect, {}) +
+                               QStringLiteral(": o servidor deixou de oferecer TLS (%1 já "
+                                              "concluiu TLS com este computador); usuário e senha "
+                                              "não foram enviados.")
+                                   .arg(servidor));
+        }
+    } else if (!ativoSemTls) {
+        abrir(CURLUSESSL_TRY);
+    } else {
         // libcurl can try TLS for everything, but not for the control connection alone.
         try {
             abrir(CURLUSESSL_CONTROL);
@@ -252,7 +428,12 @@ void FtpClient::connect() {
             }
             abrir(CURLUSESSL_NONE);
         }
-        break;
+    }
+    if (memoria && !lembrado && m_tls != FtpTls::Never && m_sessao && m_sessao->aceitouTls) {
+        // The session is sound; a memory that cannot be written only protects less.
+        if (const platform::Status s = memoria->lembrar(servidor); !s) {
+            qWarning().noquote() << "FTP" << servidor << s.error();
+        }
     }
 }
 
@@ -373,7 +554,7 @@ void FtpClient::store(const QString& localPath, const QString& remoteName) {
     executar(FtpStage::Send, urlDe(m_pasta, remoteName), remoteName, &t);
 }
 
-void FtpClient::retrieve(const QString& remoteName, const QString& localPath) {
+void FtpClient::retrieve(const QString& remoteName, const QString& localPath, qint64 maxBytes) {
     if (!m_sessao) {
         throw FtpError(FtpStage::Fetch, CURLE_FAILED_INIT,
                        textoDaEtapa(FtpStage::Fetch, remoteName) +
@@ -387,26 +568,29 @@ void FtpClient::retrieve(const QString& remoteName, const QString& localPath) {
     }
     exigirSemControle(remoteName, FtpStage::Fetch, QStringLiteral("o nome do arquivo"));
     // Written beside the target under a temporary name and put in its place only when complete.
-    QSaveFile destino(localPath);
-    destino.setDirectWriteFallback(false);
-    if (!destino.open(QIODevice::WriteOnly)) {
+    relatorios::ArquivoSubstituto destino(localPath);
+    if (const platform::Status aberto = destino.abrir(QStringLiteral(".parcial")); !aberto) {
         throw FtpError(FtpStage::Fetch, CURLE_WRITE_ERROR,
                        textoDaEtapa(FtpStage::Fetch, remoteName) +
                            QStringLiteral(": o arquivo local \"%1\" não pôde ser criado (%2).")
-                               .arg(localPath, destino.errorString()));
+                               .arg(localPath, aberto.error()));
     }
     Transferencia t;
-    t.destino = &destino;
+    t.destino = &destino.arquivo();
+    t.nomeDestino = localPath;
+    t.limite = maxBytes;
     t.progresso = &m_progresso;
     CURL* c = m_sessao->curl.get();
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &escrever);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE,
+                     static_cast<curl_off_t>(std::max<qint64>(maxBytes, 0)));
     executar(FtpStage::Fetch, urlDe(m_pasta, remoteName), remoteName, &t);
-    if (!destino.commit()) {
+    if (const platform::Status gravado = destino.concluir(); !gravado) {
         throw FtpError(FtpStage::Fetch, CURLE_WRITE_ERROR,
                        textoDaEtapa(FtpStage::Fetch, remoteName) +
                            QStringLiteral(": o arquivo local \"%1\" não pôde ser gravado (%2).")
-                               .arg(localPath, destino.errorString()));
+                               .arg(localPath, gravado.error()));
     }
 }
 
@@ -439,6 +623,7 @@ void FtpClient::executar(FtpStage etapa, const QByteArray& url, const QString& a
     curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, nullptr);
     curl_easy_setopt(c, CURLOPT_XFERINFODATA, nullptr);
     curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(-1));
+    curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(0));
 
     if (codigo == CURLE_OK) {
         return;
@@ -467,6 +652,9 @@ void FtpClient::executar(FtpStage etapa, const QByteArray& url, const QString& a
                                           "transferir dados.")
                                .arg(sessao.servidor())
                                .arg(m_limiteParado);
+        } else if (codigo == CURLE_FILESIZE_EXCEEDED && transferencia != nullptr) {
+            resumo = QStringLiteral("o arquivo passa do limite de %1 e foi recusado.")
+                         .arg(textoDoLimite(transferencia->limite));
         } else if (codigo == CURLE_USE_SSL_FAILED) {
             resumo = QStringLiteral("O servidor FTP %1 não oferece conexão segura (AUTH TLS); "
                                     "usuário e senha não foram enviados.")

@@ -57,6 +57,16 @@ public:
     void setTls(FtpTls tls) { m_tls = tls; }
     void setCaFile(const QString& caFile) { m_caFile = caFile; } // extra trusted CAs (PEM)
 
+    // The state file that remembers every server (host and port) that has once completed TLS;
+    // empty (the default) remembers nothing. With FtpTls::WhenOffered a remembered server is
+    // held to TLS as with FtpTls::Always: a machine in the middle that hides AUTH TLS must not
+    // receive the account in clear. connect() then fails before USER with the reason "o
+    // servidor deixou de oferecer TLS". Only FtpTls::Never for that server (a technician's
+    // decision) makes connect() forget it. The file is owner-only, replaced atomically under an
+    // advisory lock (a file beside it ending in ".lock"); one that cannot be read (or that
+    // another user owns or may write) fails every connect() naming it.
+    void setTlsMemoryFile(const QString& path) { m_arquivoMemoriaTls = path; }
+
     // A server that stops answering must not hold the program for good: connecting and logging
     // in must end within `connectSeconds`, and a reply or transfer that makes no progress for
     // `stallSeconds` ends the operation.
@@ -86,8 +96,11 @@ public:
     // mode, from the file's start; a remote file of that name is replaced.
     void store(const QString& localPath, const QString& remoteName);
     // RETR of `remoteName` of the current folder into `localPath`, in binary mode. The local file
-    // is replaced only when the whole file has arrived; a failure leaves it as it was.
-    void retrieve(const QString& remoteName, const QString& localPath);
+    // is replaced only when the whole file has arrived; a failure leaves it as it was. It is
+    // written owner-only under a temporary name ".tolvtmp-…" beside it. With `maxBytes` >= 0 a
+    // file longer than that is refused (a Fetch error saying so), whether or not the server
+    // announces its size.
+    void retrieve(const QString& remoteName, const QString& localPath, qint64 maxBytes = -1);
 
     // The commands sent on the current connection, in order, the password replaced by "****".
     QStringList transcript() const { return m_comandos; }
@@ -102,7 +115,7 @@ private:
                   Transferencia* transferencia);
     QByteArray urlDe(const QString& pasta, const QString& arquivo = {}) const;
 
-    QString m_user, m_host, m_password, m_caFile;
+    QString m_user, m_host, m_password, m_caFile, m_arquivoMemoriaTls;
     int m_port = 21;
     bool m_passive = true;
     FtpTls m_tls = FtpTls::WhenOffered;

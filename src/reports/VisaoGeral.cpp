@@ -2,18 +2,18 @@
 
 #include "db/Conexao.h"
 #include "db/Consulta.h"
+#include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "reports/ArquivosRelatorio.h"
 #include "util/uUtils.h"
 
 #include <QDomDocument>
 #include <QFile>
-#include <QSaveFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
-#include <cstdio>
+#include <charconv>
 #include <mutex>
 
 // Outside any namespace, as Q_INIT_RESOURCE requires: the queries live in a static library,
@@ -118,11 +118,19 @@ bool leColuna(TipoFolha tipo) {
 
 void gravarIndice(const QDomDocument& indice, const QString& caminho) {
     // The index is all the program knows of what it sent: it is replaced only by a whole file.
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(indice.toByteArray(4)) < 0 ||
-        !arquivo.commit()) {
+    relatorios::ArquivoSubstituto arquivo(caminho);
+    platform::Status gravado = arquivo.abrir(QStringLiteral(".xml"));
+    if (gravado) {
+        const QByteArray dados = indice.toByteArray(4);
+        if (arquivo.arquivo().write(dados) != dados.size()) {
+            gravado = platform::failure(arquivo.arquivo().errorString());
+        } else {
+            gravado = arquivo.concluir();
+        }
+    }
+    if (!gravado) {
         throw platform::Error(
-            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(caminho, arquivo.errorString()));
+            QStringLiteral("Erro ao gravar o arquivo %1: %2").arg(caminho, gravado.error()));
     }
 }
 
@@ -154,12 +162,13 @@ QString textoDaConsulta(int numero) {
 }
 
 QString textoDoValor(double valor) {
-    // Formatted by the C library, as the ERP formats it: with the separator of the computer's
-    // number settings, which the replacement below then undoes.
-    const int tamanho = std::snprintf(nullptr, 0, "%2.2f", valor);
-    QByteArray texto(tamanho, '\0');
-    std::snprintf(texto.data(), texto.size() + 1, "%2.2f", valor);
-    return QString::fromLocal8Bit(texto).replace(QLatin1Char(','), QLatin1Char('.'));
+    // "%2.2f" as printf gives it in the C locale (the same rounding; no text is shorter than the
+    // width 2), whatever the process's number settings: a separator other than a comma (U+066B
+    // in ps_AF) would reach the document otherwise.
+    char texto[400];
+    const std::to_chars_result fim =
+        std::to_chars(texto, texto + sizeof texto, valor, std::chars_format::fixed, 2);
+    return QString::fromLatin1(texto, fim.ptr - texto);
 }
 
 QString textoDoTipo(int ATipo) {
@@ -200,7 +209,8 @@ void escreverSecao(QXmlStreamWriter& xml, const Secao& secao, QSqlQuery& consult
         for (qsizetype i = 0; i < secao.folhas.size(); ++i) {
             const Folha& folha = secao.folhas[i];
             const QVariant lido = colunas[i] >= 0 ? consulta.value(colunas[i]) : QVariant();
-            xml.writeTextElement(folha.elemento, textoDaFolha(folha, lido, data, textoHandle));
+            relatorios::escreverTexto(xml, folha.elemento,
+                                      textoDaFolha(folha, lido, data, textoHandle));
         }
         xml.writeEndElement();
     }
@@ -220,7 +230,7 @@ void gravarDocumento(const QSqlDatabase& conexao, int ATipo, const QDate& AData,
     relatorios::DocumentoXml documento(caminho);
     QXmlStreamWriter& xml = documento.xml();
     xml.writeStartElement(QStringLiteral("VISAOGERAL"));
-    xml.writeTextElement(QStringLiteral("TIPO"), textoDoTipo(ATipo));
+    relatorios::escreverTexto(xml, QStringLiteral("TIPO"), textoDoTipo(ATipo));
     for (const Secao& secao : secoes()) {
         if (antesDaConsulta) {
             antesDaConsulta(secao);
@@ -238,6 +248,11 @@ void gravarDocumento(const QSqlDatabase& conexao, int ATipo, const QDate& AData,
 
 void acrescentarAoIndice(const QString& caminho, const QString& nomeDocumento) {
     QFile arquivo(caminho);
+    // A link in the folder would make the program read, and send on, whatever file it names.
+    if (!platform::arquivoRegular(caminho)) {
+        throw platform::Error(
+            QStringLiteral("Erro ao abrir o arquivo %1: não é um arquivo comum").arg(caminho));
+    }
     if (!arquivo.open(QIODevice::ReadOnly)) {
         throw platform::Error(
             QStringLiteral("Erro ao abrir o arquivo %1: %2").arg(caminho, arquivo.errorString()));

@@ -47,8 +47,8 @@ const QList<Secao>& secoes();
 // carries them as resource files and never retypes them.
 QString textoDaConsulta(int numero);
 
-// The text of an amount: "%2.2f" with the decimal separator of the process's number settings,
-// then every comma turned into a point, so that it reads the same on every computer.
+// The text of an amount: "%2.2f" with a decimal point whatever the process's number settings,
+// so that it reads the same on every computer.
 QString textoDoValor(double valor);
 
 // TIPO: 0 "FECHADO", 1 "PARCIAL", anything else empty.
@@ -69,8 +69,12 @@ void gravarDocumento(const QSqlDatabase& conexao, int ATipo, const QDate& AData,
                      const std::function<void(const Secao&)>& antesDaConsulta);
 
 // The index of the overviews sent: root XMLEMPRESA, one XMLS with its NOME per document.
-// Adds an XMLS naming `nomeDocumento` to the index at `caminho`, which must exist and hold
-// XMLEMPRESA at its top level; raises platform::Error otherwise, leaving the file as it was.
+// A server's copy larger than this is refused: a few hundred bytes per overview sent, it would
+// take decades of daily overviews to come near.
+inline constexpr qint64 kTamanhoMaximoIndice = 16 * 1024 * 1024;
+// Adds an XMLS naming `nomeDocumento` to the index at `caminho`, which must be a regular file
+// (not a link) holding XMLEMPRESA at its top level; raises platform::Error otherwise, leaving the
+// file as it was.
 void acrescentarAoIndice(const QString& caminho, const QString& nomeDocumento);
 // Writes a new index at `caminho` holding only `nomeDocumento`, replacing any file there.
 void criarIndice(const QString& caminho, const QString& nomeDocumento);

@@ -1,4 +1,5 @@
 // TolvSenhaDev: sets the developers' password of the installation from a shell, without a window.
+#include "platform/ArquivoSeguro.h"
 #include "platform/Paths.h"
 #include "settings/SenhaDesenvolvedor.h"
 
@@ -18,6 +19,8 @@ const char kUso[] =
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // The settings file it writes holds the password's digest: nothing it creates is for others.
+    platform::restringirUmask();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(kUso, stdout);
         return 0;

@@ -4,6 +4,7 @@
 #include "dialogs/Fontes.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
@@ -23,6 +24,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <vector>
 
 TfrmMonitorConfiguracao* frmMonitorConfiguracao = nullptr;
 
@@ -339,41 +341,49 @@ void TfrmMonitorConfiguracao::btnGravarClick() {
         return;
     }
 
-    const QString arquivo = platform::monitorSettingsPath();
-    const auto gravar = [this, &arquivo](const QString& secao, const char* chave,
-                                         const QString& valor) {
-        m_utils.setToConfig(secao, QString::fromLatin1(chave), valor, arquivo);
+    // One write under one lock: the service, writing its stamps meanwhile, neither loses one
+    // of these keys nor has one of its own lost, and a value that cannot be written leaves the
+    // file as it was rather than half saved. The passwords' checks are logged once written.
+    const QString senhaEmail = TdmMonitor::senhaArmazenada(edtSenha->text());
+    const QString senhaFtp = TdmMonitor::senhaArmazenada(edtSenhaFTP->text());
+    const auto chave = [](const QString& secao, const char* nome, const QString& valor) {
+        return platform::ini::Entry{secao, QString::fromLatin1(nome), valor};
     };
-    gravar(kGeral, "BKPM", platform::timeText(dteManha->time()));
-    gravar(kGeral, "BKPT", platform::timeText(dteTarde->time()));
-    gravar(kBackup, "DESTINO", edtPastaLocal->text());
-    gravar(kBackup, "EXTERNO", edtPastaExterna->text());
-    gravar(kBackup, "DATA", edtDataLocal->text());
-    gravar(kGeral, "ENVVIS", marcado(chkVisaoGeral));
-    if (m_utils.getFromConfig(kGeral, QStringLiteral("ULTATU"), arquivo).isEmpty()) {
-        gravar(kGeral, "ULTATU", TdmUtils::dateToString(platform::clock().today()));
-    }
-    gravar(kGeral, "POPTIME", edtTimePop->text());
+    platform::ini::Entry ultimaAtualizacao =
+        chave(kGeral, "ULTATU", TdmUtils::dateToString(platform::clock().today()));
+    ultimaAtualizacao.onlyWhenEmpty = true;
+    const std::vector<platform::ini::Entry> chaves{
+        chave(kGeral, "BKPM", platform::timeText(dteManha->time())),
+        chave(kGeral, "BKPT", platform::timeText(dteTarde->time())),
+        chave(kBackup, "DESTINO", edtPastaLocal->text()),
+        chave(kBackup, "EXTERNO", edtPastaExterna->text()),
+        chave(kBackup, "DATA", edtDataLocal->text()),
+        chave(kGeral, "ENVVIS", marcado(chkVisaoGeral)),
+        ultimaAtualizacao,
+        chave(kGeral, "POPTIME", edtTimePop->text()),
 
-    gravar(kEmail, "NOMEEXIB", edtNomeExib->text());
-    gravar(kEmail, "USUARIO", edtUsuario->text());
-    gravar(kEmail, "EMAIL", edtEmail->text());
-    gravar(kEmail, "CHAVE",
-           m_monitor.criptografarSenha(edtSenha->text(), QStringLiteral("E-mail")));
-    gravar(kEmail, "HOST", edtHost->text());
-    gravar(kEmail, "PROTOCOLO",
-           cmbProtocolo->currentIndex() < 0 ? QString() : cmbProtocolo->currentText());
-    gravar(kEmail, "PORTA", edtPorta->text());
-    gravar(kEmail, "DESTINATARIO", destinatariosEmUmaLinha(memDestinatario->toPlainText()));
-    gravar(kEmail, "AUTENTICACAO", marcado(chkAutenticacao));
+        chave(kEmail, "NOMEEXIB", edtNomeExib->text()),
+        chave(kEmail, "USUARIO", edtUsuario->text()),
+        chave(kEmail, "EMAIL", edtEmail->text()),
+        chave(kEmail, "CHAVE", senhaEmail),
+        chave(kEmail, "HOST", edtHost->text()),
+        chave(kEmail, "PROTOCOLO",
+              cmbProtocolo->currentIndex() < 0 ? QString() : cmbProtocolo->currentText()),
+        chave(kEmail, "PORTA", edtPorta->text()),
+        chave(kEmail, "DESTINATARIO", destinatariosEmUmaLinha(memDestinatario->toPlainText())),
+        chave(kEmail, "AUTENTICACAO", marcado(chkAutenticacao)),
 
-    gravar(kFtp, "DIRETORIO", edtDiretorioFTP->text());
-    gravar(kFtp, "USERNAME", edtUserNameFTP->text());
-    gravar(kFtp, "HOST", edtHostFTP->text());
-    gravar(kFtp, "CHAVE", m_monitor.criptografarSenha(edtSenhaFTP->text(), QStringLiteral("FTP")));
-    gravar(kFtp, "PORTA", edtPortaFTP->text());
-    gravar(kFtp, "PASSIVO", marcado(chkPassivoFTP));
-    gravar(kFtp, "SOBRESCREVER", marcado(chkSobrescreverBancoFTP));
+        chave(kFtp, "DIRETORIO", edtDiretorioFTP->text()),
+        chave(kFtp, "USERNAME", edtUserNameFTP->text()),
+        chave(kFtp, "HOST", edtHostFTP->text()),
+        chave(kFtp, "CHAVE", senhaFtp),
+        chave(kFtp, "PORTA", edtPortaFTP->text()),
+        chave(kFtp, "PASSIVO", marcado(chkPassivoFTP)),
+        chave(kFtp, "SOBRESCREVER", marcado(chkSobrescreverBancoFTP)),
+    };
+    platform::ini::writeValues(platform::monitorSettingsPath(), chaves);
+    m_monitor.conferirSenhaArmazenada(edtSenha->text(), senhaEmail, QStringLiteral("E-mail"));
+    m_monitor.conferirSenhaArmazenada(edtSenhaFTP->text(), senhaFtp, QStringLiteral("FTP"));
 
     m_monitor.logSistemaMonitor(m_monitor.gHandle, QStringLiteral("Configuracoes"),
                                 QStringLiteral("Salvo Alteracoes realizadas nas Configuracoes"),

@@ -119,8 +119,7 @@ void TdmMonitor::preencherVarGlobais() {
     gHost = lerOu(kEmail, "HOST", instalacao.emailHost);
     gProtocolo = lerOu(kEmail, "PROTOCOLO", QStringLiteral("sslvSSLv2"));
     carregarPorta(falhasDoLog, ler(kEmail, "PORTA"), kPortaEmailPadrao,
-                  QStringLiteral("Ler Porta do E-mail"),
-                  gPorta);
+                  QStringLiteral("Ler Porta do E-mail"), gPorta);
     gAutenticacao = ler(kEmail, "AUTENTICACAO") == QLatin1String("1");
     gDestinatario = lerOu(kEmail, "DESTINATARIO", instalacao.emailSuporte);
 
@@ -130,8 +129,8 @@ void TdmMonitor::preencherVarGlobais() {
     gSenhaFTP = descriptografarSenha(ler(kFtp, "CHAVE"));
     // 21, the FTP port: an empty port must not send the client's uploads to a port no FTP server
     // listens on.
-    carregarPorta(falhasDoLog, ler(kFtp, "PORTA"), kPortaFtpPadrao, QStringLiteral("Ler Porta do FTP"),
-                  gPortaFTP);
+    carregarPorta(falhasDoLog, ler(kFtp, "PORTA"), kPortaFtpPadrao,
+                  QStringLiteral("Ler Porta do FTP"), gPortaFTP);
     gPassivoFTP = ler(kFtp, "PASSIVO") == QLatin1String("1");
     gSobrescreverFTP = ler(kFtp, "SOBRESCREVER") == QLatin1String("1");
     gTlsFTP = ler(kFtp, "TLS");
@@ -173,11 +172,21 @@ QString TdmMonitor::descriptografarSenha(const QString& ASenha) const {
 }
 
 QString TdmMonitor::criptografarSenha(const QString& ASenha, const QString& ATipo) {
-    const QString armazenada = senha::codificar(ASenha);
+    const QString armazenada = senhaArmazenada(ASenha);
+    conferirSenhaArmazenada(ASenha, armazenada, ATipo);
+    return armazenada;
+}
+
+QString TdmMonitor::senhaArmazenada(const QString& ASenha) {
+    return senha::codificar(ASenha);
+}
+
+void TdmMonitor::conferirSenhaArmazenada(const QString& ASenha, const QString& AArmazenada,
+                                         const QString& ATipo) {
     const QString descricao = QStringLiteral("Criptografar Senha de ") + ATipo;
     // Checked as the settings file will give it back: a password that begins with a blank,
     // holds a line break or is too long is stored in a form that no longer decodes to it.
-    if (senha::decodificar(platform::ini::valueAsRead(armazenada)) == ASenha) {
+    if (senha::decodificar(platform::ini::valueAsRead(AArmazenada)) == ASenha) {
         logSistemaMonitor(gHandle, QStringLiteral("Criptografar"), descricao,
                           QStringLiteral("Realizado"), {});
     } else {
@@ -185,5 +194,4 @@ QString TdmMonitor::criptografarSenha(const QString& ASenha, const QString& ATip
                           QStringLiteral("Erro"), QStringLiteral("Erro ao tentar gravar a Senha"));
         enviarAlerta(alertas::senhaCriptografada(gHandle, ATipo));
     }
-    return armazenada;
 }

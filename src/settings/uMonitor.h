@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <functional>
 
@@ -71,6 +72,13 @@ public:
     void atualizaDataUltimoProcessamento(int ATipo);
     QString descriptografarSenha(const QString& ASenha) const;
     QString criptografarSenha(const QString& ASenha, const QString& ATipo);
+    // The two halves of criptografarSenha, for a caller that logs the check only once the stored
+    // form is written (the settings dialog writes all its keys at once): the stored form, and
+    // the check of it with its "Criptografar" line and, when it does not decode to ASenha, the
+    // alert.
+    static QString senhaArmazenada(const QString& ASenha);
+    void conferirSenhaArmazenada(const QString& ASenha, const QString& AArmazenada,
+                                 const QString& ATipo);
 
     // --- log/ ---
     // Appends one line; raises platform::Error naming the file when it cannot be written.
@@ -168,6 +176,17 @@ private:
                        const QString& APasta);
     void copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
                              const QString& AArquivo);
+    // The local folder, one level, owner-only.
+    void criarPastaDoBackup(const QString& APasta);
+    // The upload of the archive AArquivo of APasta under the upload name AEnvio, and the archive
+    // name it keeps afterwards whatever the outcome; a leftover under the upload name gets an
+    // archive name of its own first.
+    void enviarBackup(platform::DeferredErrors& falhasDoLog, const QString& APasta,
+                      const QString& ALetraTipo, const QString& AArquivo, const QString& AEnvio);
+    // The reason for a "Realizado" line whose files went to a drive without Unix modes (FAT,
+    // NTFS, CIFS), given once per run and folder; empty otherwise.
+    QString avisoDePermissoes(const QString& APasta);
+    QStringList m_pastasSemPermissoesAvisadas;
 
 public:
     // --- reports/ ---
@@ -180,8 +199,10 @@ public:
     // Closes the connection left by the previous upload, opens one and changes into the folder;
     // returns the folder in use. A configurable upload (APermitirConfiguracao) goes to the
     // monitor's own FTP server and folder when its settings are complete; everything else goes
-    // to the maker's server (TolvMonitor.ini [FTP]), passive, into APastaPadrao. Raises on any
-    // failure. The connection stays open for the upload and until the next call.
+    // to the maker's server (TolvMonitor.ini [FTP]), passive, into APastaPadrao. A server that
+    // has once completed TLS is remembered in <root>/TolvarenaFtpTls.ini and never sent the
+    // account in clear again (net::FtpClient::setTlsMemoryFile). Raises on any failure. The
+    // connection stays open for the upload and until the next call.
     QString conectarFTP(const QString& APastaPadrao, bool APermitirConfiguracao);
     // The upload step: APastaLocal/ANomeArquivo stored under the bare name into the folder
     // conectarFTP changed into, replacing a remote file of that name. Raises on any failure.

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Processo.h"
+#include "reports/ArquivoZip.h"
 #include "settings/Instalacao.h"
 #include "support/AmbienteTarefas.h"
 
@@ -78,6 +79,11 @@ QString ferramentaReal() {
 
 QStringList arquivosDe(const QString& pasta) {
     return QDir(pasta).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+unsigned modo(const QString& caminho) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 QString remotoBancoDados(const AmbienteTarefas& a, const QString& nome) {
@@ -218,7 +224,7 @@ private Q_SLOTS:
         const QString arquivo = pasta + QLatin1Char('/') + nomeArquivo;
         QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeArquivo}));
         QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")), QStringList());
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".parcial")), QStringList());
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".tolvtmp-")), QStringList());
         QCOMPARE(testsupport::defeitosSegundoUnzip(arquivo), QString());
         const QList<testsupport::EntradaZip> entradas = testsupport::lerZip(arquivo);
         QCOMPARE(entradas.size(), 2);
@@ -267,8 +273,9 @@ private Q_SLOTS:
         QVERIFY(pausas.count(500) >= 3);
     }
 
-    // One name per client, or one per client and day; a leftover of that name in the folder
-    // (an earlier run's failed upload) is replaced by the archive just made.
+    // One name per client, or one per client and day, and the archive keeps its own name
+    // afterwards; a leftover of the upload name in the folder (a killed run's, or an older
+    // version's failed upload) is an archive too: it gets an archive name of its own.
     void sendsTheArchiveUnderItsUploadName_data() {
         QTest::addColumn<bool>("sobrescrever");
         QTest::addColumn<QString>("nomeEnvio");
@@ -295,7 +302,16 @@ private Q_SLOTS:
         a.monitor.executarBackupTolvarena(0, pasta, false);
 
         const QString nomeArquivo = QStringLiteral("H1201P") + kMomento + QStringLiteral(".zip");
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeArquivo}));
+        QStringList arquivos = arquivosDe(pasta).filter(QStringLiteral(".zip"));
+        QVERIFY(arquivos.removeOne(nomeArquivo));
+        if (sobraNaPasta) {
+            QCOMPARE(arquivos.size(), 1);
+            QVERIFY2(arquivos[0].startsWith(QStringLiteral("H1201P")), qPrintable(arquivos[0]));
+            QCOMPARE(testsupport::lerArquivo(pasta + QLatin1Char('/') + arquivos[0]),
+                     QByteArray("an older archive"));
+        } else {
+            QCOMPARE(arquivos, QStringList());
+        }
         QCOMPARE(testsupport::lerArquivo(remotoBancoDados(a, nomeEnvio)),
                  testsupport::lerArquivo(pasta + QLatin1Char('/') + nomeArquivo));
         QVERIFY(a.linhasDoLog(1201).contains(
@@ -303,8 +319,8 @@ private Q_SLOTS:
         QVERIFY(a.tela.mensagens.isEmpty());
     }
 
-    // Without the upload the archive waits under its upload name; the external copy goes its
-    // own way, whatever becomes of it.
+    // Without the upload the archive keeps its own name; the external copy goes its own way,
+    // whatever becomes of it.
     void withoutUploadCopiesToTheExternalFolder_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QStringList>("linhasDaCopia");
@@ -350,27 +366,27 @@ private Q_SLOTS:
 
         a.monitor.executarBackupTolvarena(0, pasta, false);
 
-        const QString nomeEnvio = QStringLiteral("H1202D05012018DB.zip");
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeEnvio}));
-        QCOMPARE(testsupport::lerZip(pasta + QLatin1Char('/') + nomeEnvio).size(), 1);
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({nomeArquivo}));
+        QCOMPARE(testsupport::lerZip(pasta + QLatin1Char('/') + nomeArquivo).size(), 1);
         QCOMPARE(a.linhasDoLog(1202).mid(4), linhasDaCopia);
         if (caso == QLatin1String("copia")) {
             QCOMPARE(testsupport::lerArquivo(externo + QLatin1Char('/') + nomeArquivo),
-                     testsupport::lerArquivo(pasta + QLatin1Char('/') + nomeEnvio));
+                     testsupport::lerArquivo(pasta + QLatin1Char('/') + nomeArquivo));
         } else if (caso == QLatin1String("presente")) {
             QCOMPARE(testsupport::lerArquivo(externo + QLatin1Char('/') + nomeArquivo),
                      QByteArray("already here"));
         }
         if (!externo.isEmpty() && QFileInfo::exists(externo)) {
-            QCOMPARE(arquivosDe(externo).filter(QStringLiteral(".parcial")), QStringList());
+            QCOMPARE(arquivosDe(externo).filter(QStringLiteral(".tolvtmp-")), QStringList());
         }
         QVERIFY(!QFile::exists(platform::monitorSettingsPath()));
         QCOMPARE(a.assuntos(), QStringList());
     }
 
-    // A refused login: its line and the alert naming the file being sent, which stays in the
-    // folder under its upload name for a later run.
-    void aRefusedLoginKeepsTheArchiveUnderItsUploadName() {
+    // A refused login: its line and the alert naming the archive, which keeps its own name in
+    // the folder; with the server refusing on, every run's archive stays (a week of them, not
+    // one), each named by its alert.
+    void refusedLoginsKeepEveryRunsArchive() {
         const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1203"), 1203);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
@@ -380,21 +396,61 @@ private Q_SLOTS:
         a.monitor.gSubir = true;
 
         a.monitor.executarBackupTolvarena(0, pasta, false);
+        a.monitor.executarBackupTolvarena(0, pasta, false);
 
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList({"H1203DB.zip"}));
+        // The clock stands still: the second run's archive takes the next second.
+        const QStringList nomes{"H1203P20180105090000.zip", "H1203P20180105090001.zip"};
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), nomes);
+        for (const QString& nome : nomes) {
+            QCOMPARE(testsupport::lerZip(pasta + QLatin1Char('/') + nome).size(), 1);
+        }
         const QStringList linhas = a.linhasDoLog(1203);
-        QCOMPARE(linhas.at(linhas.size() - 2),
-                 QStringLiteral("1203|FTP|Inicio|Envio de Banco de Dados para FTP|"));
-        QVERIFY2(linhas.last().startsWith(
-                     QStringLiteral("1203|FTP|Envio do Banco de Dados para FTP|Erro|")) &&
-                     linhas.last().contains(QStringLiteral("530")),
-                 qPrintable(linhas.last()));
-        QCOMPARE(a.assuntos(), QStringList({"CLIENTE: 1203 ALERTA: erro ao enviar Banco de Dados "
-                                            "para FTP"}));
+        QCOMPARE(linhas.filter(QStringLiteral("|FTP|Inicio|")).size(), 2);
+        const QStringList erros = linhas.filter(QStringLiteral("|FTP|Envio"));
+        QCOMPARE(erros.size(), 2);
+        for (const QString& linha : erros) {
+            QVERIFY2(linha.startsWith(
+                         QStringLiteral("1203|FTP|Envio do Banco de Dados para FTP|Erro|")) &&
+                         linha.contains(QStringLiteral("530")),
+                     qPrintable(linha));
+        }
+        const QString assunto = QStringLiteral("CLIENTE: 1203 ALERTA: erro ao enviar Banco de "
+                                               "Dados para FTP");
+        QCOMPARE(a.assuntos(), QStringList({assunto, assunto}));
         QCOMPARE(a.corpos(),
                  QStringList({"CLIENTE: 1203 ALERTA: Erro ao tentar enviar Banco de Dados (" +
-                              pasta + "/H1203DB.zip) para o FTP"}));
+                                  pasta + "/" + nomes[0] + ") para o FTP",
+                              "CLIENTE: 1203 ALERTA: Erro ao tentar enviar Banco de Dados (" +
+                                  pasta + "/" + nomes[1] + ") para o FTP"}));
         QVERIFY(!QFile::exists(platform::monitorSettingsPath()));
+    }
+
+    // Two ERP databases with one handle (a copy of the company's database, say) in one run:
+    // each keeps its own archive, holding its own dump.
+    void twoDatabasesOfOneHandleKeepAnArchiveEach() {
+        const auto primeiro = bancoErp(QStringLiteral("tolvarena_bkp1212a"), 1212);
+        const auto segundo = bancoErp(QStringLiteral("tolvarena_bkp1212b"), 1212);
+        segundo->exec(QStringLiteral("INSERT INTO tabclientes (CODCLI, NOME) VALUES (3, "
+                                     "'only in the second');"));
+        Ambiente ambiente(primeiro->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QStringList nomes{"H1212P20180105090000.zip", "H1212P20180105090001.zip"};
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), nomes);
+        const QByteArray dump0 = testsupport::lerZip(pasta + QLatin1Char('/') + nomes[0])[0].dados;
+        const QByteArray dump1 = testsupport::lerZip(pasta + QLatin1Char('/') + nomes[1])[0].dados;
+        // The trigger of the test's databases writes names in capitals.
+        QVERIFY(dump0.contains("tolvarena_bkp1212a") && !dump0.contains("ONLY IN THE SECOND"));
+        QVERIFY(dump1.contains("tolvarena_bkp1212b") && dump1.contains("ONLY IN THE SECOND"));
+        QCOMPARE(a.linhasDoLog(1212)
+                     .filter(QStringLiteral("1212|FTP|Envio do Banco de Dados para FTP|Realizado|"))
+                     .size(),
+                 2);
     }
 
     // A failed dump is no backup: its "Erro" line with the tool's reason and the alert, nothing
@@ -496,7 +552,7 @@ private Q_SLOTS:
         const QStringList ficaram = arquivosDe(pasta);
         QVERIFY(ficaram.contains(QStringLiteral("H1210P20171101000000.zip")));
         QVERIFY(ficaram.contains(QStringLiteral("H1210P20171201000000.zip")));
-        QCOMPARE(ficaram.filter(QStringLiteral("H1211")), QStringList{"H1211D05012018DB.zip"});
+        QCOMPARE(ficaram.filter(QStringLiteral("H1211")), QStringList{"H1211P20180105090000.zip"});
         QCOMPARE(a.linhasDoLog(1211).filter(QStringLiteral("|Retencao|")),
                  (QStringList{"1211|Retencao|Exclusao de Arquivo com mais de 30 dias: " + pasta +
                                   "/H1211P20171101000000.zip|Realizado|",
@@ -528,32 +584,182 @@ private Q_SLOTS:
         QVERIFY(a.tela.mensagens.isEmpty());
     }
 
-    // An archive that cannot be completed is the compression's "Erro"; nothing is copied or
-    // sent, and the dump stays in the folder for the next run to pack.
-    void aFailedArchiveKeepsTheDump() {
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1207"), 1207);
+    // An archive that cannot be completed, here one damaged on the disk between its writing and
+    // its read-back (one byte changed, as a failing disk would), fails its check: the
+    // compression's "Erro" line, and nothing is deleted, copied or sent: the dump stays for the
+    // next run to pack, and so do the handle's old archives, however old.
+    void aDamagedArchiveFailsItsCheckAndDeletesNothing() {
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1214"), 1214);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString externo = a.raiz.path(QStringLiteral("externo"));
+        QVERIFY(QDir().mkpath(externo));
+        const QStringList antigos{"H1214P20171101000000.zip", "H1214P20171201000000.zip"};
+        for (const QString& nome : antigos) {
+            testsupport::gravarArquivo(pasta + QLatin1Char('/') + nome, "zip");
+        }
+        a.monitor.gBackupExterno = externo;
+        a.monitor.gSobrescreverFTP = true;
         a.monitor.gSubir = true;
-        // The archive's name is taken by a folder.
-        QVERIFY(
-            QDir().mkpath(pasta + QStringLiteral("/H1207P") + kMomento + QStringLiteral(".zip")));
+        QFile::remove(remotoBancoDados(a, QStringLiteral("H1214DB.zip")));
+        QStringList danificados;
+        compactacao::definirGanchoAntesDaReleitura([&danificados](const QString& arquivo) {
+            testsupport::danificarByte(arquivo, QFileInfo(arquivo).size() / 2);
+            danificados << QFileInfo(arquivo).fileName();
+        });
+        struct SemGancho {
+            ~SemGancho() { compactacao::definirGanchoAntesDaReleitura({}); }
+        } semGancho;
 
         a.monitor.executarBackupTolvarena(0, pasta, false);
 
-        const QStringList linhas = a.linhasDoLog(1207);
+        QCOMPARE(danificados.size(), 1);
+        QVERIFY2(danificados[0].startsWith(QStringLiteral(".tolvtmp-")),
+                 qPrintable(danificados[0]));
+        const QStringList linhas = a.linhasDoLog(1214);
         QCOMPARE(linhas.size(), 4);
-        QCOMPARE(linhas[2], QStringLiteral("1207|Dump|Inicio|Compactar Bancos|"));
-        QVERIFY2(linhas[3].startsWith(QStringLiteral("1207|Compactar|Compactar os Bancos|Erro|")),
+        QCOMPARE(linhas[2], QStringLiteral("1214|Dump|Inicio|Compactar Bancos|"));
+        QVERIFY2(linhas[3].startsWith(QStringLiteral("1214|Compactar|Compactar os Bancos|Erro|")) &&
+                     linhas[3].contains(QStringLiteral("danificada")),
                  qPrintable(linhas[3]));
         QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")),
                  QStringList({kMomento + QStringLiteral(".sql")}));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), antigos);
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".tolvtmp-")), QStringList());
         QVERIFY(
             testsupport::lerArquivo(pasta + QLatin1Char('/') + kMomento + QStringLiteral(".sql"))
                 .contains("-- Dump completed"));
-        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".zip")), QStringList());
+        QCOMPARE(arquivosDe(externo), QStringList());
+        QVERIFY(!QFile::exists(remotoBancoDados(a, QStringLiteral("H1214DB.zip"))));
         QCOMPARE(a.assuntos(), QStringList());
+    }
+
+    // A link another user planted at a name the backup can foresee is neither followed nor
+    // replaced: the run goes on under another name, or that step fails with its line. So is a
+    // folder at the archive's name.
+    void aLinkAtAForeseeableNameIsNeverFollowed_data() {
+        QTest::addColumn<QString>("onde");
+        QTest::addColumn<QString>("nomeArquivo");
+        QTest::addColumn<QString>("linha");
+        const QString enviado =
+            QStringLiteral("1215|FTP|Envio do Banco de Dados para FTP|Realizado|");
+        QTest::newRow("the archive's name") << "arquivo"
+                                            << "H1215P20180105090001.zip" << enviado;
+        QTest::newRow("a folder at the archive's name") << "pasta"
+                                                        << "H1215P20180105090001.zip" << enviado;
+        QTest::newRow("the upload name")
+            << "envio"
+            << "H1215P20180105090000.zip"
+            << "1215|FTP|Envio do Banco de Dados para FTP|Erro|Nao foi possivel renomear "
+               "H1215P20180105090000.zip para H1215DB.zip";
+        QTest::newRow("the external copy's name")
+            << "externo"
+            << "H1215P20180105090000.zip"
+            << "1215|Copia Backup Externo|Copia Backup Externo|Erro|Configuracao Backup Drive "
+               "Externo pode estar incorreta.";
+    }
+    void aLinkAtAForeseeableNameIsNeverFollowed() {
+        QFETCH(QString, onde);
+        QFETCH(QString, nomeArquivo);
+        QFETCH(QString, linha);
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1215"), 1215);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString externo = a.raiz.path(QStringLiteral("externo"));
+        QVERIFY(QDir().mkpath(externo));
+        QVERIFY(QDir().mkpath(pasta));
+        QTemporaryDir outra;
+        const QString alvo = outra.filePath(QStringLiteral("shadow"));
+        testsupport::gravarArquivo(alvo, "root's own file");
+        const QString link = onde == QLatin1String("arquivo") || onde == QLatin1String("pasta")
+                                 ? pasta + QStringLiteral("/H1215P20180105090000.zip")
+                             : onde == QLatin1String("envio")
+                                 ? pasta + QStringLiteral("/H1215DB.zip")
+                                 : externo + QStringLiteral("/H1215P20180105090000.zip");
+        QVERIFY(onde == QLatin1String("pasta") ? QDir().mkpath(link + QStringLiteral("/dentro"))
+                                               : QFile::link(alvo, link));
+        a.monitor.gBackupExterno = externo;
+        a.monitor.gSobrescreverFTP = true;
+        a.monitor.gSubir = true;
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        QCOMPARE(testsupport::lerArquivo(alvo), QByteArray("root's own file"));
+        QVERIFY(onde == QLatin1String("pasta") ? QFileInfo::exists(link + QStringLiteral("/dentro"))
+                                               : QFileInfo(link).isSymLink());
+        QCOMPARE(testsupport::lerZip(pasta + QLatin1Char('/') + nomeArquivo).size(), 1);
+        QVERIFY2(a.linhasDoLog(1215).contains(linha), qPrintable(a.linhasDoLog(1215).join('\n')));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".tolvtmp-")), QStringList());
+        QCOMPARE(arquivosDe(externo).filter(QStringLiteral(".tolvtmp-")), QStringList());
+    }
+
+    // Under the usual umask 022 what the backup creates is owner-only all the same: the folder
+    // it makes, the archive and its external copy.
+    void whatTheBackupCreatesIsOwnerOnly() {
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1216"), 1216);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("destino"));
+        const QString externo = a.raiz.path(QStringLiteral("externo"));
+        QVERIFY(QDir().mkpath(externo));
+        a.monitor.gBackupExterno = externo;
+        a.monitor.gSubir = false;
+        const mode_t anterior = ::umask(022);
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+        ::umask(anterior);
+
+        const QString nome = QStringLiteral("H1216P") + kMomento + QStringLiteral(".zip");
+        QCOMPARE(modo(pasta), 0700u);
+        QCOMPARE(modo(pasta + QLatin1Char('/') + nome), 0600u);
+        QCOMPARE(modo(externo + QLatin1Char('/') + nome), 0600u);
+        QVERIFY(a.linhasDoLog(1216).contains(
+            QStringLiteral("1216|Compactar|Compactar os Bancos|Realizado|")));
+    }
+
+    // On a drive whose file system keeps no Unix modes (FAT, NTFS, CIFS; a FUSE mount stands for
+    // one here) a mode that cannot be set is no error: the copy's "Realizado" line says so, once
+    // in the run, and the local folder's lines say nothing.
+    void aDriveWithoutUnixModesIsSaidOncePerRun() {
+        const QString bindfs = QStandardPaths::findExecutable(QStringLiteral("bindfs"));
+        if (bindfs.isEmpty()) {
+            QSKIP("bindfs is not installed (scripts/setup installs it)");
+        }
+        const auto primeiro = bancoErp(QStringLiteral("tolvarena_bkp1217"), 1217);
+        const auto segundo = bancoErp(QStringLiteral("tolvarena_bkp1218"), 1218);
+        Ambiente ambiente(primeiro->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString disco = a.raiz.path(QStringLiteral("disco"));
+        const QString unidade = a.raiz.path(QStringLiteral("unidade"));
+        QVERIFY(QDir().mkpath(disco) && QDir().mkpath(unidade));
+        if (QProcess::execute(bindfs, {disco, unidade}) != 0) {
+            QSKIP("no FUSE mount possible here");
+        }
+        struct Desmontar {
+            QString unidade;
+            ~Desmontar() { QProcess::execute(QStringLiteral("umount"), {unidade}); }
+        } desmontar{unidade};
+        QVERIFY(!platform::guardaPermissoes(unidade));
+        a.monitor.gBackupExterno = unidade;
+        a.monitor.gSubir = false;
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QString copia =
+            QStringLiteral("|Copia Backup Externo|Copia Backup Externo|Realizado|");
+        QCOMPARE(a.linhasDoLog(1217).filter(copia),
+                 QStringList{QStringLiteral("1217") + copia + QStringLiteral("A unidade de ") +
+                             unidade +
+                             QStringLiteral(" nao guarda permissoes Unix: os arquivos nela ficam "
+                                            "com as permissoes da unidade.")});
+        QCOMPARE(a.linhasDoLog(1218).filter(copia), QStringList{QStringLiteral("1218") + copia});
+        QCOMPARE(a.linhasDoLog(1217).filter(QStringLiteral("|Compactar|")),
+                 QStringList{QStringLiteral("1217|Compactar|Compactar os Bancos|Realizado|")});
+        QCOMPARE(QDir(disco).entryList(QDir::Files),
+                 QStringList({"H1217P20180105090000.zip", "H1218P20180105090000.zip"}));
     }
 
     // While the dump runs, neither its command line nor its environment holds the password,

@@ -114,7 +114,8 @@ private Q_SLOTS:
         for (const QString& a : apagados) {
             esperado << pasta + QLatin1Char('/') + a;
         }
-        QStringList obtido = retencao::arquivosVencidos(pasta, 12, dias, kAgora);
+        QStringList obtido = retencao::arquivosVencidos(pasta, pasta + QStringLiteral("/enviados"),
+                                                        12, dias, kAgora);
         obtido.sort();
         esperado.sort();
         QCOMPARE(obtido, esperado);
@@ -146,6 +147,36 @@ private Q_SLOTS:
                              pasta + QStringLiteral("/H12P20170101000000.zip|Realizado|"),
                          QStringLiteral("12|Retencao|Exclusao de Arquivo com mais de 30 dias: ") +
                              pasta + QStringLiteral("/enviados/H12D01012017LOG.zip|Realizado|")}));
+    }
+
+    // The reports file their archives in <root>/backup/enviados whatever the backup folder is:
+    // with the backup folder on a disk of its own, old report archives still go, from there.
+    void reportArchivesGoFromWhereTheReportsFileThem() {
+        testsupport::TestRoot raiz;
+        platform::TestClock relogio(kAgora);
+        platform::ScopedClock comRelogio(relogio);
+        TdmUtils utils;
+        TdmMonitor monitor(utils);
+        monitor.instalacao.backupManterDias = 30;
+        const QString pasta = raiz.path(QStringLiteral("discos/backup"));
+        const QString enviados = raiz.path(QStringLiteral("backup/enviados"));
+        criar(pasta, {"H12P20170101000000.zip", "H12P20180228000000.zip"});
+        // 45 and 40 days before kAgora, and the newest.
+        criar(enviados, {"H12D15012018LOG.zip", "H12D20012018LOG.zip", "H12D28022018LOG.zip"});
+
+        platform::DeferredErrors falhasDoLog;
+        retencao::apagarArquivosVencidos(monitor, falhasDoLog, pasta, 12);
+        falhasDoLog.rethrow();
+
+        QCOMPARE(QDir(pasta).entryList(QDir::Files), QStringList{"H12P20180228000000.zip"});
+        QCOMPARE(QDir(enviados).entryList(QDir::Files), QStringList{"H12D28022018LOG.zip"});
+        const QString linha =
+            QStringLiteral("12|Retencao|Exclusao de Arquivo com mais de 30 dias: ");
+        QCOMPARE(
+            testsupport::logLines(),
+            (QStringList{linha + pasta + QStringLiteral("/H12P20170101000000.zip|Realizado|"),
+                         linha + enviados + QStringLiteral("/H12D15012018LOG.zip|Realizado|"),
+                         linha + enviados + QStringLiteral("/H12D20012018LOG.zip|Realizado|")}));
     }
 };
 

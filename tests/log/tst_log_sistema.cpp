@@ -1,12 +1,14 @@
 #include "log/LogSistema.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
+#include "platform/Paths.h"
 #include "settings/uMonitor.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 
 #include <QDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <thread>
 
 class TstLogSistema : public QObject {
@@ -84,6 +86,84 @@ private Q_SLOTS:
         }
         QCOMPARE(porAcao.value("Iniciar"), 1000);
         QCOMPARE(porAcao.value("Ligar"), 1000);
+    }
+
+    // The backup folder may be open to others: what a user planted at the day's name is neither
+    // followed nor waited on, and the failure names the log.
+    void plantedNamesAreRefused_data() {
+        QTest::addColumn<QString>("planta");
+        QTest::newRow("a link to a file of the system") << "link";
+        QTest::newRow("a link to a name that does not exist") << "dangling";
+        QTest::newRow("a FIFO (would block the run)") << "fifo";
+    }
+    void plantedNamesAreRefused() {
+        QFETCH(QString, planta);
+        testsupport::TestRoot raiz;
+        const QString log = logsistema::nomeArquivo(57, QDate(2026, 12, 14));
+        const QString alvo = raiz.path(QStringLiteral("shadow"));
+        raiz.write(QStringLiteral("shadow"), "root:x:\n");
+        if (planta == QLatin1String("link")) {
+            QVERIFY(QFile::link(alvo, log));
+        } else if (planta == QLatin1String("dangling")) {
+            QVERIFY(QFile::link(raiz.path(QStringLiteral("novo")), log));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+        }
+        try {
+            logsistema::anexarLinha(57, QStringLiteral("Tarefas"), {}, {}, {});
+            QFAIL("the line was written");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(log), qPrintable(e.mensagem()));
+        }
+        QCOMPARE(raiz.read(QStringLiteral("shadow")), QByteArray("root:x:\n"));
+        QVERIFY(!QFileInfo::exists(raiz.path(QStringLiteral("novo"))));
+    }
+
+    // The log names the client's databases and failures: its owner's alone, whatever the umask;
+    // an existing log is appended to and keeps its rights.
+    void aNewLogIsTheOwnersAloneAnExistingOneKeepsItsRights() {
+        testsupport::TestRoot raiz;
+        const mode_t anterior = ::umask(022);
+        logsistema::anexarLinha(57, QStringLiteral("Tarefas"), {}, {}, {});
+        const QString log = logsistema::nomeArquivo(57, QDate(2026, 12, 14));
+        const auto modo = [](const QString& caminho) {
+            struct stat info {};
+            return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0
+                       ? unsigned(info.st_mode & 07777)
+                       : 0u;
+        };
+        const unsigned novo = modo(log);
+
+        const QString outro = logsistema::nomeArquivo(58, QDate(2026, 12, 14));
+        raiz.write(QStringLiteral("backup/") + QFileInfo(outro).fileName(), "x\r\n");
+        QCOMPARE(::chmod(QFile::encodeName(outro).constData(), 0640), 0);
+        logsistema::anexarLinha(58, QStringLiteral("Tarefas"), {}, {}, {});
+        ::umask(anterior);
+
+        QCOMPARE(novo, 0600u);
+        QCOMPARE(modo(outro), 0640u);
+        QCOMPARE(raiz.read(QStringLiteral("backup/") + QFileInfo(outro).fileName()),
+                 QByteArray("x\r\n58|Tarefas||||09:05:33\r\n"));
+    }
+
+    // The start-up makes the folder of the logs owner-only whatever the umask, and makes no
+    // root folder of its own.
+    void theStartUpMakesThePrivateLogFolder() {
+        testsupport::TestRoot raiz;
+        QVERIFY(QDir(platform::backupDir()).removeRecursively());
+        const mode_t anterior = ::umask(022);
+        logsistema::criarPasta();
+        const QString semRaiz = raiz.path(QStringLiteral("outra"));
+        qputenv("TOLVARENA_ROOT", QFile::encodeName(semRaiz));
+        logsistema::criarPasta();
+        qputenv("TOLVARENA_ROOT", QFile::encodeName(raiz.path()));
+        ::umask(anterior);
+
+        struct stat info {};
+        QCOMPARE(::lstat(QFile::encodeName(platform::backupDir()).constData(), &info), 0);
+        QVERIFY(S_ISDIR(info.st_mode));
+        QCOMPARE(unsigned(info.st_mode & 07777), 0700u);
+        QVERIFY(!QFileInfo::exists(semRaiz));
     }
 
     void missingFolderRaisesNamingTheFile() {

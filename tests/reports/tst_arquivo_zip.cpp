@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
 
@@ -89,6 +90,18 @@ qint64 deflateDeUmFluxo(const QByteArray& dados) {
 QStringList conteudo(const QString& pasta) {
     return QDir(pasta).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
+
+unsigned modo(const QString& caminho) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// The process's umask for a scope.
+struct ComUmask {
+    explicit ComUmask(mode_t novo) : anterior(::umask(novo)) {}
+    ~ComUmask() { ::umask(anterior); }
+    mode_t anterior;
+};
 
 } // namespace
 
@@ -270,6 +283,141 @@ private Q_SLOTS:
         }
         QCOMPARE(conteudo(pasta.path()), QStringList({"a.sql", "H12DB.zip"}));
         QCOMPARE(testsupport::lerArquivo(destino), QByteArray("older archive"));
+    }
+
+    // The read-back inflates every entry and compares its CRC-32 with the archive's: one byte
+    // changed on the disk, or an archive cut short, is found; a sound archive passes, and a link
+    // is not followed.
+    void theReadBackFindsADamagedArchive_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("sound") << "inteiro"
+                               << "";
+        QTest::newRow("a byte of the deflated text") << "texto"
+                                                     << "danificada";
+        QTest::newRow("a byte of incompressible data") << "aleatorio"
+                                                       << "danificada";
+        QTest::newRow("cut short") << "cortado"
+                                   << "relido";
+        QTest::newRow("a link to a sound archive") << "link"
+                                                   << "symbolic links";
+    }
+    void theReadBackFindsADamagedArchive() {
+        QFETCH(QString, caso);
+        QFETCH(QString, motivo);
+        QTemporaryDir pasta;
+        testsupport::gravarArquivo(pasta.filePath(QStringLiteral("a.sql")), textoDeDump(300000, 7));
+        testsupport::gravarArquivo(pasta.filePath(QStringLiteral("b.bin")), aleatorio(200000, 8));
+        QString arquivo = pasta.filePath(QStringLiteral("H12P20180105090000.zip"));
+        compactacao::criarZip(arquivo,
+                              {{pasta.filePath(QStringLiteral("a.sql")), QStringLiteral("a.sql")},
+                               {pasta.filePath(QStringLiteral("b.bin")), QStringLiteral("b.bin")}});
+        const qint64 tamanho = QFileInfo(arquivo).size();
+        if (caso == QLatin1String("texto")) {
+            testsupport::danificarByte(arquivo, 2000);
+        } else if (caso == QLatin1String("aleatorio")) {
+            // Inside the last entry's data: before the central directory and 5 KB into the end.
+            testsupport::danificarByte(arquivo, tamanho - 200 - 5000);
+        } else if (caso == QLatin1String("cortado")) {
+            QVERIFY(QFile::resize(arquivo, tamanho - 10));
+        } else if (caso == QLatin1String("link")) {
+            const QString link = pasta.filePath(QStringLiteral("link.zip"));
+            QVERIFY(QFile::link(arquivo, link));
+            arquivo = link;
+        }
+        if (motivo.isEmpty()) {
+            compactacao::verificarZip(arquivo);
+            return;
+        }
+        QCOMPARE(testsupport::defeitosSegundoUnzip(arquivo).isEmpty(),
+                 caso == QLatin1String("link"));
+        try {
+            compactacao::verificarZip(arquivo);
+            QFAIL("no error raised");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(arquivo), qPrintable(e.mensagem()));
+            QVERIFY2(e.mensagem().contains(motivo), qPrintable(e.mensagem()));
+        }
+    }
+
+    // Archives are owner-only whatever the umask, also one replacing an archive others could
+    // read, as libzip would give its file the mode of the file it replaces.
+    void anArchiveIsOwnerOnlyWhateverTheUmask_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::newRow("a new archive") << "novo";
+        QTest::newRow("replacing a readable archive") << "substituindo";
+        QTest::newRow("a streamed archive") << "fluxo";
+    }
+    void anArchiveIsOwnerOnlyWhateverTheUmask() {
+        QFETCH(QString, caso);
+        ComUmask umask022(022);
+        QTemporaryDir pasta;
+        const QString fonte = pasta.filePath(QStringLiteral("a.xml"));
+        testsupport::gravarArquivo(fonte, "<a/>");
+        const QString destino = pasta.filePath(QStringLiteral("H1D01032018LOG.zip"));
+        if (caso == QLatin1String("fluxo")) {
+            compactacao::ZipEmFluxo zip(destino, {fonte, QStringLiteral("a.xml")}, {});
+            QVERIFY(zip.escrever("<a/>", 4));
+            zip.concluir();
+        } else {
+            if (caso == QLatin1String("substituindo")) {
+                testsupport::gravarArquivo(destino, "older archive");
+                QVERIFY(QFile::setPermissions(destino, QFile::ReadOwner | QFile::WriteOwner |
+                                                           QFile::ReadGroup | QFile::ReadOther));
+            }
+            compactacao::criarZip(destino, {{fonte, QStringLiteral("a.xml")}});
+        }
+        QCOMPARE(testsupport::lerZip(destino).size(), 1);
+        QCOMPARE(modo(destino), 0600u);
+    }
+
+    // A link planted at a name the archive writer could use is never written through: at a
+    // report archive's name it is replaced by the archive (its target untouched), at a backup
+    // archive's name it stays and the archive fails with the reason, and the temporary names of
+    // earlier versions are not used at all.
+    void aPlantedLinkIsNeverFollowed_data() {
+        QTest::addColumn<QString>("caso");
+        QTest::addColumn<bool>("linkFica");
+        QTest::newRow("the report archive's name") << "relatorio" << false;
+        QTest::newRow("the backup archive's name") << "backup" << true;
+        QTest::newRow("the former temporary name") << "parcial" << true;
+    }
+    void aPlantedLinkIsNeverFollowed() {
+        QFETCH(QString, caso);
+        QFETCH(bool, linkFica);
+        QTemporaryDir pasta;
+        QTemporaryDir outra;
+        const QString alvo = outra.filePath(QStringLiteral("shadow"));
+        testsupport::gravarArquivo(alvo, "root's own file");
+        const QString fonte = pasta.filePath(QStringLiteral("a.sql"));
+        const QString destino = pasta.filePath(QStringLiteral("H12P20180105090000.zip"));
+        const QString link =
+            caso == QLatin1String("parcial") ? destino + QStringLiteral(".parcial") : destino;
+        QVERIFY(QFile::link(alvo, link));
+
+        QString erro;
+        try {
+            if (caso == QLatin1String("relatorio")) {
+                testsupport::gravarArquivo(fonte, "-- dump\n");
+                compactacao::criarZip(destino, {{fonte, QStringLiteral("a.sql")}});
+            } else {
+                compactacao::ZipEmFluxo zip(destino, {fonte, QStringLiteral("a.sql")}, {});
+                produzir(zip, fonte, textoDeDump(10000, 3));
+                zip.concluir();
+            }
+        } catch (const platform::Error& e) {
+            erro = e.mensagem();
+        }
+
+        QCOMPARE(testsupport::lerArquivo(alvo), QByteArray("root's own file"));
+        QCOMPARE(QFileInfo(link).isSymLink(), linkFica);
+        if (caso == QLatin1String("backup")) {
+            QVERIFY2(erro.contains(QStringLiteral("existe")), qPrintable(erro));
+        } else {
+            QVERIFY2(erro.isEmpty(), qPrintable(erro));
+            QCOMPARE(testsupport::lerZip(destino).size(), 1);
+        }
+        QCOMPARE(conteudo(pasta.path()).filter(QStringLiteral(".tolvtmp-")), QStringList());
     }
 };
 

@@ -2,6 +2,7 @@
 // overviews sent. Databases here are named "tolvteste_…": no lock is needed.
 #include "db/Consulta.h"
 #include "platform/Error.h"
+#include "reports/ArquivosRelatorio.h"
 #include "reports/VisaoGeral.h"
 #include "support/FtpTestServer.h"
 #include "support/NumerosBrasileiros.h"
@@ -14,6 +15,7 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QtTest>
+#include <sys/stat.h>
 
 using testsupport::TestDatabase;
 
@@ -50,7 +52,23 @@ class TstDocumentoVisaoGeral : public QObject {
     std::unique_ptr<TestDatabase> m_loja;  // the seeded shop
     std::unique_ptr<TestDatabase> m_vazio; // the tables and nothing in them
     std::unique_ptr<testsupport::NumerosBrasileiros> m_brasil;
+    // A decimal separator that is neither a point nor a comma (U+066B).
+    std::unique_ptr<testsupport::NumerosDoLocal> m_pashto;
     QTemporaryDir m_pasta;
+
+    // "" keeps the C number settings; "pt_BR" or "ps_AF" switches LC_NUMERIC to that locale.
+    bool usarNumeros(const QString& local) {
+        if (local.isEmpty()) {
+            return true;
+        }
+        testsupport::NumerosDoLocal& numeros =
+            local == QLatin1String("pt_BR") ? *m_brasil : *m_pashto;
+        if (!numeros.pronto()) {
+            qWarning().noquote() << numeros.erro();
+            return false;
+        }
+        return numeros.ativar();
+    }
 
     QString gravar(TestDatabase& banco, int tipo, const QDate& data) {
         const QString caminho = m_pasta.filePath(QStringLiteral("H57VIS.xml"));
@@ -66,22 +84,27 @@ private Q_SLOTS:
         m_loja->exec(testsupport::fixtureText(QStringLiteral("erp/visao_geral.sql")));
         m_vazio = std::make_unique<TestDatabase>(QStringLiteral("tolvteste_vg_vazio"));
         m_brasil = std::make_unique<testsupport::NumerosBrasileiros>();
+        m_pashto = std::make_unique<testsupport::NumerosDoLocal>(QStringLiteral("ps_AF"));
     }
     void cleanup() { testsupport::NumerosBrasileiros::desativar(); }
 
     // Every leaf of every section against the figures worked out by hand for the fixture.
     void documentOfADayWithSales_data() {
-        QTest::addColumn<bool>("virgula");
-        QTest::newRow("decimal point") << false;
-        QTest::newRow("decimal comma (pt_BR LC_NUMERIC)") << true;
+        QTest::addColumn<QString>("numeros");
+        QTest::newRow("decimal point") << "";
+        QTest::newRow("decimal comma (pt_BR LC_NUMERIC)") << "pt_BR";
+        QTest::newRow("decimal separator U+066B (ps_AF LC_NUMERIC)") << "ps_AF";
     }
     void documentOfADayWithSales() {
-        QFETCH(bool, virgula);
-        if (virgula) {
-            QVERIFY2(m_brasil->pronto(), qPrintable(m_brasil->erro()));
-            QVERIFY(m_brasil->ativar());
-        }
+        QFETCH(QString, numeros);
+        QVERIFY(usarNumeros(numeros));
+        // Under the usual umask the document is owner-only all the same.
+        const mode_t umaskAnterior = ::umask(022);
         const QString caminho = gravar(*m_loja, 1, kSextaFeira);
+        ::umask(umaskAnterior);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(caminho).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 07777, 0600u);
         // Line by line, so that a difference names its leaf.
         QCOMPARE(QString::fromUtf8(testsupport::lerArquivo(caminho)).split(QLatin1Char('\n')),
                  testsupport::fixtureText(QStringLiteral("visao_geral/H57D05012018VIS.xml"))
@@ -129,14 +152,14 @@ private Q_SLOTS:
         QCOMPARE(e.tipo, textoTipo);
     }
 
-    // Each kind of leaf from a value the server returns, with a decimal point and with a decimal
-    // comma in the process's number settings.
+    // Each kind of leaf from a value the server returns, with a decimal point, a decimal comma
+    // and the Arabic decimal separator in the process's number settings.
     void leafFromValue_data() {
         QTest::addColumn<QString>("coluna");
         QTest::addColumn<QString>("expressao");
         QTest::addColumn<QString>("folha");
         QTest::addColumn<QString>("esperado");
-        QTest::addColumn<bool>("virgula");
+        QTest::addColumn<QString>("numeros");
         struct Caso {
             const char *nome, *coluna, *expressao, *folha, *esperado;
         };
@@ -152,10 +175,11 @@ private Q_SLOTS:
             {"NULL integer", "DIADASEMANA", "NULL", "DIADASEMANA", "0"},
             {"NULL text", "NOMEDODIA", "NULL", "NOMEDODIA", ""},
         };
-        for (const bool virgula : {false, true}) {
+        for (const char* numeros : {"", "pt_BR", "ps_AF"}) {
             for (const Caso& c : casos) {
-                QTest::addRow("%s, decimal %s", c.nome, virgula ? "comma" : "point")
-                    << c.coluna << c.expressao << c.folha << c.esperado << virgula;
+                QTest::addRow("%s, %s numbers", c.nome, *numeros != '\0' ? numeros : "C")
+                    << c.coluna << c.expressao << c.folha << c.esperado
+                    << QString::fromLatin1(numeros);
             }
         }
     }
@@ -164,11 +188,8 @@ private Q_SLOTS:
         QFETCH(QString, expressao);
         QFETCH(QString, folha);
         QFETCH(QString, esperado);
-        QFETCH(bool, virgula);
-        if (virgula) {
-            QVERIFY2(m_brasil->pronto(), qPrintable(m_brasil->erro()));
-            QVERIFY(m_brasil->ativar());
-        }
+        QFETCH(QString, numeros);
+        QVERIFY(usarNumeros(numeros));
         QStringList colunas{"'Sexta' as NOMEDODIA", "6 as DIADASEMANA",     "1 as MONTANTE",
                             "10 as HORAMAISVENDE",  "1 as QTOVENDEUNAHORA", "1 as PORCENTAGEM"};
         for (QString& c : colunas) {
@@ -195,6 +216,45 @@ private Q_SLOTS:
             }
         }
         QCOMPARE(lido, esperado);
+    }
+
+    // Characters XML 1.0 cannot hold are left out of the text; everything else stays as typed.
+    void textForXml_data() {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("plain text with accents")
+            << QStringLiteral("Café & Pão") << QStringLiteral("Café & Pão");
+        QTest::newRow("tab, line feed and carriage return stay")
+            << QStringLiteral("a\tb\nc\rd") << QStringLiteral("a\tb\nc\rd");
+        QTest::newRow("control characters go")
+            << QStringLiteral("Caf\x01\x0B\x1F\x7F\u0080é") << QStringLiteral("Caf\x7F\u0080é");
+        QTest::newRow("U+FFFE and U+FFFF go")
+            << QStringLiteral("a\uFFFEb\uFFFFc") << QStringLiteral("abc");
+        QTest::newRow("an unpaired surrogate goes")
+            << QString(QChar(0xD800)) + QStringLiteral("x") + QChar(0xDC00) << QStringLiteral("x");
+        QTest::newRow("a character beyond the BMP stays")
+            << QStringLiteral("\U0001F600") << QStringLiteral("\U0001F600");
+    }
+    void textForXml() {
+        QFETCH(QString, texto);
+        QFETCH(QString, esperado);
+        QCOMPARE(relatorios::textoXml(texto), esperado);
+    }
+
+    // A product name typed with a control character: the document is still written, valid, with
+    // the name short of that character.
+    void controlCharacterInAProductName() {
+        TestDatabase loja(QStringLiteral("tolvteste_vg_controle"));
+        loja.exec(
+            testsupport::fixtureText(QStringLiteral("erp/visao_geral.sql")) +
+            QStringLiteral("\nUPDATE tabprodutos SET NOMEPRODUTO = "
+                           "concat('Caf', char(1), char(27), 'é') WHERE NOMEPRODUTO = 'Café';"));
+        const QString caminho = gravar(loja, 1, kSextaFeira);
+        QDomDocument documento;
+        QString erro;
+        QVERIFY2(documento.setContent(testsupport::lerArquivo(caminho), &erro), qPrintable(erro));
+        QCOMPARE(QString::fromUtf8(testsupport::lerArquivo(caminho)),
+                 testsupport::fixtureText(QStringLiteral("visao_geral/H57D05012018VIS.xml")));
     }
 
     // A query the server rejects (no tabmetas for section 7) ends the document; the half-built

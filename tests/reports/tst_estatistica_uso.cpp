@@ -4,8 +4,10 @@
 #include "mail/Curl.h"
 #include "platform/Paths.h"
 #include "support/AmbienteTarefas.h"
+#include "support/NumerosBrasileiros.h"
 
 #include <QDir>
+#include <QDomDocument>
 #include <QtTest>
 
 using testsupport::AmbienteTarefas;
@@ -193,6 +195,9 @@ QPair<QString, QString> unicoDoZip(const QString& arquivo) {
 class TstEstatisticaUso : public QObject {
     Q_OBJECT
 
+    // A decimal separator that is neither a point nor a comma (U+066B).
+    std::unique_ptr<testsupport::NumerosDoLocal> m_pashto;
+
     std::unique_ptr<TestDatabase> novoBanco(const QString& nome, int handle) {
         auto banco = std::make_unique<TestDatabase>(nome);
         banco->exec(QString::fromUtf8(kMovimento));
@@ -208,9 +213,22 @@ private Q_SLOTS:
         const auto ftp = testsupport::FtpServer::fromEnv();
         testsupport::criarPastaRemota(ftp.root, QStringLiteral("web/monitor/estatisticauso"));
         testsupport::criarPastaRemota(ftp.root, QStringLiteral("web/monitor/tabdollar"));
+        m_pashto = std::make_unique<testsupport::NumerosDoLocal>(QStringLiteral("ps_AF"));
     }
+    void cleanup() { testsupport::NumerosDoLocal::desativar(); }
 
+    // The documents are the same whatever the process's number settings.
+    void sendsBothDocumentsOfADatabase_data() {
+        QTest::addColumn<bool>("pashto");
+        QTest::newRow("C number settings") << false;
+        QTest::newRow("decimal separator U+066B (ps_AF LC_NUMERIC)") << true;
+    }
     void sendsBothDocumentsOfADatabase() {
+        QFETCH(bool, pashto);
+        if (pashto) {
+            QVERIFY2(m_pashto->pronto(), qPrintable(m_pashto->erro()));
+            QVERIFY(m_pashto->ativar());
+        }
         const int handle = 7201;
         const auto banco = novoBanco(QStringLiteral("tolvarena_est_a"), handle);
         AmbienteTarefas a(banco->name(), kAgora);
@@ -266,6 +284,36 @@ private Q_SLOTS:
         const QList<int> pausas = a.relogio.sleeps();
         QVERIFY(pausas.size() >= 4);
         QVERIFY(std::all_of(pausas.begin(), pausas.end(), [](int p) { return p == 500; }));
+    }
+
+    // A control character typed into the company's name neither breaks a document nor ends the
+    // run: both documents go out valid, without that character.
+    void controlCharacterInTheCompanyName() {
+        const int handle = 7207;
+        const auto banco = novoBanco(QStringLiteral("tolvarena_est_g"), handle);
+        banco->exec(QStringLiteral("UPDATE tabdollar SET NOMEEMPRESA = concat('Doce', char(2), "
+                                   "' Lar', char(31)), NOMEFANTASIA = concat(char(8), 'Doce');"));
+        AmbienteTarefas a(banco->name(), kAgora);
+        a.monitor.gSubir = true;
+
+        a.monitor.sendEstatisticaUsotoFTP();
+
+        for (const char* pasta :
+             {"estatisticauso/H7207D05012018XML.zip", "tabdollar/H7207D05012018DOL.zip"}) {
+            const auto documento =
+                unicoDoZip(a.remoto(QStringLiteral("web/monitor/") + QLatin1String(pasta)));
+            QDomDocument xml;
+            QString erro;
+            QVERIFY2(xml.setContent(documento.second, &erro),
+                     qPrintable(documento.first + ": " + erro));
+            QVERIFY2(documento.second.contains(QStringLiteral(">Doce Lar<")),
+                     qPrintable(documento.second));
+        }
+        const QStringList log = a.linhasDoLog(handle);
+        QVERIFY2(log.contains("7207|XML|Envio do XML da Estatistica para FTP|Realizado|") &&
+                     log.contains("7207|XML|Envio do XML da tabdollar para FTP|Realizado|"),
+                 qPrintable(log.join('\n')));
+        QCOMPARE(a.assuntos(), QStringList());
     }
 
     // Dates in the period are compared as date-times from 00:00: on a DATETIME column a sale of
@@ -373,6 +421,14 @@ private Q_SLOTS:
             << "senha" << QStringList{envioEst + "Erro ao entrar no servidor FTP", envioDol}
             << QStringList{assuntoEst, assuntoDol} << QStringList{corpoEst, corpoDol}
             << QStringList();
+        QTest::newRow("maker's server that once spoke TLS no longer offers it")
+            << "tls"
+            << QStringList{envioEst + "Erro ao conectar ao servidor FTP: o servidor deixou de "
+                                      "oferecer TLS",
+                           envioDol + "Erro ao conectar ao servidor FTP: o servidor deixou de "
+                                      "oferecer TLS"}
+            << QStringList{assuntoEst, assuntoDol} << QStringList{corpoEst, corpoDol}
+            << QStringList();
         QTest::newRow("server that never answers")
             << "mudo"
             << QStringList{envioEst + "Erro ao conectar ao servidor FTP: O servidor FTP", envioDol}
@@ -416,6 +472,16 @@ private Q_SLOTS:
             fabricante.ftpSenha = a.ftp.clientPassword;
         } else if (caso == QLatin1String("senha")) {
             fabricante.ftpSenha = QStringLiteral("errada");
+        } else if (caso == QLatin1String("tls")) {
+            // The test server's plain listener never offers TLS: as if it had once, and a
+            // machine in the middle now hid it.
+            a.raiz.write(QStringLiteral("TolvarenaFtpTls.ini"),
+                         QStringLiteral("servidor=%1:%2\n")
+                             .arg(fabricante.ftpHost.toLower())
+                             .arg(fabricante.ftpPorta)
+                             .toUtf8());
+            QVERIFY(QFile::setPermissions(a.raiz.path(QStringLiteral("TolvarenaFtpTls.ini")),
+                                          QFile::ReadOwner | QFile::WriteOwner));
         } else if (caso == QLatin1String("mudo")) {
             fabricante.ftpPorta = mudo.port();
             a.monitor.idftpAtu.setTimeouts(1, 1);

@@ -6,10 +6,12 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtTest>
 #include <curl/curl.h>
+#include <sys/stat.h>
 
 using net::FtpClient;
 using net::FtpError;
@@ -27,6 +29,13 @@ const QByteArray kBinario = QByteArray("linha 1\r\nlinha 2\n\x00\xFF\x1A fim\r",
 
 QString unico(const QString& prefixo) {
     return prefixo + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+// The permission bits of a file, as `ls -l` shows them.
+unsigned modo(const QString& caminho) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? info.st_mode & 07777
+                                                                       : 0xFFFF;
 }
 
 bool contemComando(const QStringList& comandos, const QString& inicio) {
@@ -288,6 +297,141 @@ private Q_SLOTS:
     void unknownTlsChoiceIsAnError() {
         QVERIFY_THROWS_EXCEPTION(
             platform::Error, net::ftpTlsDeTexto(QStringLiteral("sim"), QStringLiteral("x.ini")));
+    }
+
+    // A server that has once completed TLS is remembered; when TLS then disappears (a machine in
+    // the middle hiding AUTH TLS) the account is never sent in clear, unless a technician chose
+    // "never" for that server, which also makes the program forget it.
+    void serverThatStopsOfferingTls_data() {
+        QTest::addColumn<FtpTls>("tls");
+        QTest::addColumn<bool>("conecta");
+        QTest::addColumn<bool>("lembradoDepois");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("when offered: refused before USER")
+            << FtpTls::WhenOffered << false << true << "o servidor deixou de oferecer TLS";
+        QTest::newRow("always: refused before USER")
+            << FtpTls::Always << false << true << "não oferece conexão segura";
+        QTest::newRow("never: the technician's choice, the server forgotten")
+            << FtpTls::Never << true << false << "";
+    }
+    void serverThatStopsOfferingTls() {
+        QFETCH(FtpTls, tls);
+        QFETCH(bool, conecta);
+        QFETCH(bool, lembradoDepois);
+        QFETCH(QString, motivo);
+        testsupport::FtpServidorProprio servidor(true);
+        const QTemporaryDir estado;
+        const QString memoria = estado.filePath(QStringLiteral("TolvarenaFtpTls.ini"));
+        const QString linha = QStringLiteral("servidor=127.0.0.1:%1").arg(servidor.port());
+        const auto lembrado = [&] {
+            return QString::fromUtf8(testsupport::lerArquivo(memoria))
+                .split(QLatin1Char('\n'))
+                .contains(linha);
+        };
+        const auto entrar = [&](FtpClient& c, FtpTls escolha) {
+            c.setHost(QStringLiteral("127.0.0.1"));
+            c.setPort(servidor.port());
+            c.setUser(servidor.user());
+            c.setPassword(servidor.password());
+            c.setCaFile(m_ftp.ca);
+            c.setTls(escolha);
+            c.setTlsMemoryFile(memoria);
+        };
+        {
+            // Under the usual umask: the state file is owner-only all the same.
+            const mode_t anterior = ::umask(022);
+            FtpClient c;
+            entrar(c, FtpTls::WhenOffered);
+            c.connect();
+            ::umask(anterior);
+            QVERIFY2(c.transcript().contains(QStringLiteral("PROT P")),
+                     qPrintable(c.transcript().join('|')));
+            QVERIFY(lembrado());
+            QCOMPARE(modo(memoria), 0600u);
+        }
+
+        servidor.esconderTls(true);
+        const qsizetype antes = servidor.comandosRecebidos().size();
+        FtpClient c;
+        entrar(c, tls);
+        try {
+            c.connect();
+            QVERIFY2(conecta, "the session should have been refused");
+        } catch (const FtpError& e) {
+            QVERIFY2(!conecta, qPrintable(e.mensagem()));
+            QCOMPARE(e.stage(), FtpStage::Connect);
+            QVERIFY2(e.mensagem().contains(motivo), qPrintable(e.mensagem()));
+        }
+        const QStringList depois = servidor.comandosRecebidos().mid(antes);
+        QCOMPARE(contemComando(depois, QStringLiteral("USER ")), conecta);
+        QCOMPARE(lembrado(), lembradoDepois);
+        if (!lembradoDepois) {
+            // Forgotten: "when offered" talks to it in clear again, as to any server without TLS.
+            FtpClient depoisDoTecnico;
+            entrar(depoisDoTecnico, FtpTls::WhenOffered);
+            depoisDoTecnico.connect();
+            QVERIFY(depoisDoTecnico.connected());
+        }
+    }
+
+    // A memory someone else could have edited is no memory: every session refuses to start.
+    void tlsMemoryOthersCanChangeIsRefused() {
+        const QTemporaryDir estado;
+        const QString memoria = estado.filePath(QStringLiteral("TolvarenaFtpTls.ini"));
+        testsupport::gravarArquivo(memoria, "servidor=outro:21\n");
+        QVERIFY(QFile::setPermissions(memoria, QFile::ReadOwner | QFile::WriteOwner |
+                                                   QFile::ReadGroup | QFile::WriteGroup));
+        FtpClient c;
+        entrarComoFabricante(c);
+        c.setTlsMemoryFile(memoria);
+        try {
+            c.connect();
+            QFAIL("no error raised");
+        } catch (const FtpError& e) {
+            QCOMPARE(e.stage(), FtpStage::Connect);
+            QVERIFY2(e.mensagem().contains(memoria), qPrintable(e.mensagem()));
+        }
+        QVERIFY(c.transcript().isEmpty());
+    }
+
+    // libcurl 7.88 does not bound a download whose size the server does not announce (pyftpdlib
+    // announces none): the bound is the client's own.
+    void retrieveRefusesAFileOverItsBound_data() {
+        QTest::addColumn<int>("tamanho");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("exactly the bound") << 100000 << true;
+        QTest::newRow("one byte over the bound") << 100001 << false;
+    }
+    void retrieveRefusesAFileOverItsBound() {
+        QFETCH(int, tamanho);
+        QFETCH(bool, aceito);
+        const QString nome = unico(QStringLiteral("limite-")) + QStringLiteral(".xml");
+        testsupport::gravarArquivo(remoto(nome), QByteArray(tamanho, 'x'));
+        const QTemporaryDir pasta;
+        const QString destino = pasta.filePath(QStringLiteral("indice.xml"));
+        testsupport::gravarArquivo(destino, "anterior");
+        FtpClient c;
+        entrarComoFabricante(c);
+        c.connect();
+        c.changeDir(QLatin1Char('/') + m_pastaRemota);
+        const mode_t umaskAnterior = ::umask(022);
+        const auto restaurar = qScopeGuard([umaskAnterior] { ::umask(umaskAnterior); });
+        try {
+            c.retrieve(nome, destino, 100000);
+            QVERIFY2(aceito, "the file should have been refused");
+            QCOMPARE(testsupport::lerArquivo(destino).size(), tamanho);
+        } catch (const FtpError& e) {
+            QVERIFY2(!aceito, qPrintable(e.mensagem()));
+            QCOMPARE(e.stage(), FtpStage::Fetch);
+            QVERIFY2(e.mensagem().contains(QStringLiteral("passa do limite de 100000 bytes")),
+                     qPrintable(e.mensagem()));
+            QCOMPARE(testsupport::lerArquivo(destino), QByteArray("anterior"));
+        }
+        QCOMPARE(QDir(pasta.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("indice.xml")});
+        if (aceito) {
+            QCOMPARE(modo(destino), 0600u);
+        }
     }
 
     // A server that stops answering after the login, between commands or in the middle of a

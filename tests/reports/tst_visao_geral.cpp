@@ -12,6 +12,7 @@
 #include <QDomDocument>
 #include <QUuid>
 #include <QtTest>
+#include <sys/stat.h>
 
 using testsupport::AmbienteTarefas;
 using testsupport::TestDatabase;
@@ -54,6 +55,13 @@ QStringList nomesDoIndice(const QString& caminho) {
         nomes << x.firstChildElement(QStringLiteral("NOME")).text();
     }
     return nomes;
+}
+
+// The permission bits of a file or folder, as `ls -l` shows them.
+unsigned modo(const QString& caminho) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(caminho).constData(), &info) == 0 ? info.st_mode & 07777
+                                                                       : 0xFFFF;
 }
 
 QStringList arquivosEm(const QString& pasta, const QStringList& filtros = {}) {
@@ -122,10 +130,17 @@ private Q_SLOTS:
         const auto outro = novaLoja(QStringLiteral("tolvaren_vg"), 7399);
         AmbienteTarefas a(loja->name(), kAgora);
         a.monitor.gSubir = true;
-        // An XML file of earlier work lying in the folder travels in the archive too.
+        // An XML file of earlier work lying in the folder travels in the archive too; a link
+        // planted there does not (it would send the file it names).
         a.raiz.write(QStringLiteral("backup/antigo.xml"), "<antigo/>");
+        a.raiz.write(QStringLiteral("segredo.txt"), "segredo");
+        QVERIFY(QFile::link(a.raiz.path(QStringLiteral("segredo.txt")),
+                            a.raiz.path(QStringLiteral("backup/ligacao.xml"))));
 
+        // Under the usual umask: what the run creates is owner-only all the same.
+        const mode_t umaskAnterior = ::umask(022);
         a.monitor.sendVisaoGeraltoFTP(1, kHoje);
+        ::umask(umaskAnterior);
 
         const QList<testsupport::EntradaZip> arquivo =
             testsupport::lerZip(a.remoto(kImportacao + QStringLiteral("/H7301D05012018VIS.zip")));
@@ -162,6 +177,8 @@ private Q_SLOTS:
                  QStringList());
         QCOMPARE(arquivosEm(a.raiz.path(QStringLiteral("backup/enviados"))),
                  QStringList({"EMP7301.xml", "H7301D05012018VIS.zip"}));
+        QCOMPARE(modo(a.raiz.path(QStringLiteral("backup/enviados"))), 0700u);
+        QCOMPARE(modo(a.raiz.path(QStringLiteral("backup/enviados/EMP7301.xml"))), 0600u);
 
         // 500 ms after every database of the listing, and 1000 ms before it for an ERP database.
         const QList<int> pausas = a.relogio.sleeps();
@@ -185,17 +202,22 @@ private Q_SLOTS:
         QCOMPARE(nomesDoIndice(a.raiz.path(QStringLiteral("backup/enviados/EMP7301.xml"))), ambos);
     }
 
-    // Without a local index the server's copy is fetched from the folder the overview went to;
-    // the extended index goes to the maker's folder of available overviews, or stays in the
-    // client's own folder.
+    // Without a local index the server's copy is fetched from the folder the overview went to,
+    // and with the maker's server then from the folder the index is sent to (a lost local copy
+    // must not replace the maker's list); the extended index goes to the maker's folder of
+    // available overviews, or stays in the client's own folder.
     void folderRuleOfTheIndex_data() {
         QTest::addColumn<bool>("proprio");
+        QTest::addColumn<bool>("soNosDisponiveis");
         QTest::newRow("maker's server: fetched from the import folder, sent to the available one")
-            << false;
-        QTest::newRow("complete own settings: both in the own folder") << true;
+            << false << false;
+        QTest::newRow("maker's server: the index only in the available folder survives")
+            << false << true;
+        QTest::newRow("complete own settings: both in the own folder") << true << false;
     }
     void folderRuleOfTheIndex() {
         QFETCH(bool, proprio);
+        QFETCH(bool, soNosDisponiveis);
         const auto loja = novaLoja(QStringLiteral("tolvarena_vg_c"), 7302);
         AmbienteTarefas a(loja->name(), kAgora);
         a.monitor.gSubir = true;
@@ -213,12 +235,16 @@ private Q_SLOTS:
             a.monitor.gPassivoFTP = true;
         }
         const QString anterior = QStringLiteral("H7302D04012018VIS.xml");
-        testsupport::gravarArquivo(QDir(origem).filePath(QStringLiteral("EMP7302.xml")),
-                                   indiceCom({anterior}).toUtf8());
+        testsupport::gravarArquivo(
+            QDir(soNosDisponiveis ? destino : origem).filePath(QStringLiteral("EMP7302.xml")),
+            indiceCom({anterior}).toUtf8());
 
         a.monitor.sendVisaoGeraltoFTP(1, kHoje);
 
         QVERIFY(QFile::exists(QDir(origem).filePath(QStringLiteral("H7302D05012018VIS.zip"))));
+        if (soNosDisponiveis) {
+            QVERIFY(!QFile::exists(QDir(origem).filePath(QStringLiteral("EMP7302.xml"))));
+        }
         const QStringList ambos{anterior, QStringLiteral("H7302D05012018VIS.xml")};
         QCOMPARE(nomesDoIndice(QDir(destino).filePath(QStringLiteral("EMP7302.xml"))), ambos);
         QCOMPARE(nomesDoIndice(a.raiz.path(QStringLiteral("backup/enviados/EMP7302.xml"))), ambos);
@@ -230,8 +256,9 @@ private Q_SLOTS:
     }
 
     // A failure of the index step gives its line and alert; the overview upload and its stamp
-    // stand, and no index is sent. A broken download leaves no local index behind that a later
-    // run would extend in place of the server's.
+    // stand, and no index is sent. A server's copy that breaks off, is too large or cannot be
+    // read as an index leaves no local index behind that a later run would extend in place of
+    // the server's, and never gives way to a new one-entry index.
     void indexFailures_data() {
         QTest::addColumn<QString>("caso");
         QTest::addColumn<QString>("excecao");
@@ -240,6 +267,13 @@ private Q_SLOTS:
         QTest::newRow("download of the server's index breaks off")
             << "quebra"
             << "Erro ao buscar o arquivo \"EMP7303.xml\"";
+        QTest::newRow("server's index larger than 16 MB")
+            << "grande"
+            << "Erro ao buscar o arquivo \"EMP7303.xml\" do servidor FTP: o arquivo passa do "
+               "limite de 16 MB";
+        QTest::newRow("server's copy is no index")
+            << "ilegivel"
+            << "O arquivo EMP7303.xml do servidor FTP nao e um indice";
     }
     void indexFailures() {
         QFETCH(QString, caso);
@@ -254,10 +288,20 @@ private Q_SLOTS:
         for (int dia = 1; dia <= 400; ++dia) {
             muitos << QStringLiteral("H7303D%1VIS.xml").arg(dia, 8, 10, QLatin1Char('0'));
         }
+        QByteArray noServidor = indiceCom(muitos).toUtf8();
+        if (caso == QLatin1String("grande")) {
+            // A valid index all the same: only its size is wrong.
+            noServidor.insert(noServidor.indexOf("<XMLEMPRESA>"),
+                              "<!--" + QByteArray(16 * 1024 * 1024, 'x') + "-->\n");
+        } else if (caso == QLatin1String("ilegivel")) {
+            noServidor = semRaiz;
+        }
         if (caso == QLatin1String("sem raiz")) {
             a.raiz.write(local, semRaiz);
         } else {
-            testsupport::gravarArquivo(copiaServidor, indiceCom(muitos).toUtf8());
+            testsupport::gravarArquivo(copiaServidor, noServidor);
+        }
+        if (caso == QLatin1String("quebra")) {
             net::FtpClient& ftp = a.monitor.idftpAtu;
             ftp.setProgressHandler([&ftp](qint64 feito, qint64) {
                 const QStringList comandos = ftp.transcript();
@@ -290,10 +334,12 @@ private Q_SLOTS:
         if (caso == QLatin1String("sem raiz")) {
             QCOMPARE(a.raiz.read(local), semRaiz);
         } else {
-            QCOMPARE(arquivosEm(a.raiz.path(QStringLiteral("backup/enviados")), {}),
+            QCOMPARE(QDir(a.raiz.path(QStringLiteral("backup/enviados")))
+                         .entryList(QDir::Files | QDir::Hidden),
                      QStringList{"H7303D05012018VIS.zip"});
-            QCOMPARE(nomesDoIndice(copiaServidor), muitos);
-
+            QVERIFY(testsupport::lerArquivo(copiaServidor) == noServidor);
+        }
+        if (caso == QLatin1String("quebra")) {
             // Once the server can be read again, its whole list is kept.
             a.monitor.idftpAtu.setProgressHandler({});
             a.monitor.sendVisaoGeraltoFTP(1, kHoje);
@@ -347,6 +393,36 @@ private Q_SLOTS:
                  QStringList{"H7304D05012018VIS.zip"});
         QVERIFY(!QFile::exists(a.raiz.path(QStringLiteral("backup/enviados/EMP7304.xml"))));
         QCOMPARE(arquivosEm(a.remoto(kImportacao), {QStringLiteral("*7304*")}), QStringList());
+    }
+
+    // A control character typed into a product name neither breaks the document nor ends the
+    // run: the overview goes out valid, without that character, and the next database follows.
+    void controlCharacterInANameDoesNotStopTheRun() {
+        const auto primeira = novaLoja(QStringLiteral("tolvarena_vg_h1"), 7309);
+        primeira->exec(QStringLiteral("UPDATE tabprodutos SET NOMEPRODUTO = concat('Caf', "
+                                      "char(1), 'é') WHERE NOMEPRODUTO = 'Café';"));
+        const auto segunda = novaLoja(QStringLiteral("tolvarena_vg_h2"), 7310);
+        AmbienteTarefas a(primeira->name(), kAgora);
+        a.monitor.gSubir = true;
+
+        a.monitor.sendVisaoGeraltoFTP(1, kHoje);
+
+        const QList<testsupport::EntradaZip> arquivo =
+            testsupport::lerZip(a.remoto(kImportacao + QStringLiteral("/H7309D05012018VIS.zip")));
+        QCOMPARE(arquivo.size(), 1);
+        QDomDocument documento;
+        QString erro;
+        QVERIFY2(documento.setContent(arquivo[0].dados, &erro), qPrintable(erro));
+        QVERIFY(arquivo[0].dados.contains("<NOMEPRODUTO>Café</NOMEPRODUTO>"));
+        for (const int handle : {7309, 7310}) {
+            const QStringList log = a.linhasDoLog(handle);
+            QCOMPARE(log.value(log.size() - 1),
+                     QStringLiteral("%1|XML|Envio do XML da Visao Geral para FTP|Realizado|")
+                         .arg(handle));
+        }
+        QCOMPARE(nomesDoIndice(a.remoto(kDisponiveis + QStringLiteral("/EMP7310.xml"))),
+                 QStringList{"H7310D05012018VIS.xml"});
+        QCOMPARE(a.assuntos(), QStringList());
     }
 
     // A database whose identity cannot be read is left out, rather than reported under the

@@ -6,6 +6,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QtTest>
+#include <sys/stat.h>
 
 namespace {
 
@@ -94,6 +95,28 @@ private Q_SLOTS:
         QVERIFY(!senhadev::conferir(QStringLiteral("SeGrEdO"), resumo));
         QCOMPARE(ConfigInstalacao::ler(caminho).bancoPorta, 3307);
         QVERIFY(!raiz.read(QStringLiteral("TolvMonitor.ini")).toLower().contains("segredo"));
+    }
+
+    // The file holds the password's digest: one the tool creates is its owner's alone, its lock
+    // too, whatever the umask the tool was started with.
+    void aFerramentaCriaOArquivoSoParaODono() {
+        testsupport::TestRoot raiz;
+        const QString caminho = raiz.path(QStringLiteral("TolvMonitor.ini"));
+        QProcess ferramenta;
+        ferramenta.setChildProcessModifier([] { ::umask(022); });
+        ferramenta.start(QStringLiteral(TOLV_BIN_DIR "/TolvSenhaDev"), {});
+        QVERIFY(ferramenta.waitForStarted());
+        ferramenta.write("segredo\n");
+        ferramenta.closeWriteChannel();
+        QVERIFY(ferramenta.waitForFinished());
+        QCOMPARE(ferramenta.exitCode(), 0);
+
+        QVERIFY(senhadev::conferir(QStringLiteral("segredo"), hashGravado(caminho)));
+        for (const QString& arquivo : {caminho, platform::ini::lockFilePath(caminho)}) {
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(arquivo).constData(), &info), 0);
+            QCOMPARE(unsigned(info.st_mode & 07777), 0600u);
+        }
     }
 
     void ferramentaDeLinhaDeComando_data() {

@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -72,7 +73,7 @@ bool saudou(int porta) {
 
 } // namespace
 
-FtpServidorProprio::FtpServidorProprio() {
+FtpServidorProprio::FtpServidorProprio(bool tlsOpcional) {
     QDir(m_pasta.path()).mkpath(QStringLiteral("home"));
     m_porta = portaLivre();
     int passiva = portaLivre();
@@ -86,7 +87,18 @@ FtpServidorProprio::FtpServidorProprio() {
                        {QStringLiteral("port"), m_porta},
                        {QStringLiteral("passive"), QJsonArray{passiva, passiva}},
                        {QStringLiteral("log"), m_pasta.filePath(QStringLiteral("ftp.log"))},
-                       {QStringLiteral("users"), QJsonArray{usuario}}};
+                       {QStringLiteral("users"), QJsonArray{usuario}},
+                       {QStringLiteral("commands"), m_pasta.filePath(QStringLiteral("comandos"))}};
+    if (tlsOpcional) {
+        // The shared server's certificate and key lie beside the CA that signed them.
+        const QDir tls = QFileInfo(FtpServer::fromEnv().ca).dir();
+        config.insert(
+            QStringLiteral("optional_tls"),
+            QJsonObject{
+                {QStringLiteral("cert"), tls.filePath(QStringLiteral("server.crt"))},
+                {QStringLiteral("key"), tls.filePath(QStringLiteral("server.key"))},
+                {QStringLiteral("hidden_when"), m_pasta.filePath(QStringLiteral("sem-tls"))}});
+    }
     const QString arquivo = m_pasta.filePath(QStringLiteral("ftp.json"));
     gravarArquivo(arquivo, QJsonDocument(config).toJson());
 
@@ -125,6 +137,21 @@ void FtpServidorProprio::descongelar() {
         ::kill(static_cast<pid_t>(m_processo.processId()), SIGCONT);
         m_congelado = false;
     }
+}
+
+void FtpServidorProprio::esconderTls(bool escondido) {
+    const QString marca = m_pasta.filePath(QStringLiteral("sem-tls"));
+    if (escondido) {
+        gravarArquivo(marca, {});
+    } else {
+        QFile::remove(marca);
+    }
+}
+
+QStringList FtpServidorProprio::comandosRecebidos() const {
+    const QString texto =
+        QString::fromUtf8(lerArquivo(m_pasta.filePath(QStringLiteral("comandos"))));
+    return texto.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 ServidorMudo::ServidorMudo() {
@@ -187,6 +214,19 @@ QString defeitosSegundoUnzip(const QString& caminho) {
 QByteArray lerArquivo(const QString& caminho) {
     QFile f(caminho);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void danificarByte(const QString& caminho, qint64 posicao) {
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadWrite)) {
+        throw platform::Error(QStringLiteral("cannot open ") + caminho);
+    }
+    const qint64 onde = posicao < 0 ? f.size() + posicao : posicao;
+    char byte = 0;
+    if (!f.seek(onde) || !f.getChar(&byte) || !f.seek(onde) ||
+        !f.putChar(static_cast<char>(~byte)) || !f.flush()) {
+        throw platform::Error(QStringLiteral("cannot change ") + caminho);
+    }
 }
 
 void gravarArquivo(const QString& caminho, const QByteArray& dados) {

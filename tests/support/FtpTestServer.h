@@ -32,9 +32,12 @@ QString criarPastaRemota(const QString& home, const QString& relativo);
 
 // A pyftpdlib of the test's own on free ports, with one account (home in a temporary folder).
 // It can be frozen (SIGSTOP) to play a server that stops answering in the middle of a session.
+// With `tlsOpcional` it offers AUTH TLS without requiring it (its certificate is the shared
+// server's, signed by FtpServer::ca), and can hide it again as a machine in the middle would.
+// It records every command it receives.
 class FtpServidorProprio {
 public:
-    FtpServidorProprio();
+    explicit FtpServidorProprio(bool tlsOpcional = false);
     ~FtpServidorProprio();
     FtpServidorProprio(const FtpServidorProprio&) = delete;
     FtpServidorProprio& operator=(const FtpServidorProprio&) = delete;
@@ -46,6 +49,11 @@ public:
 
     void congelar();
     void descongelar();
+
+    // From now on AUTH is refused as by a server without TLS (or offered again).
+    void esconderTls(bool escondido);
+    // The commands received so far, one per entry, the password as "PASS ****".
+    QStringList comandosRecebidos() const;
 
 private:
     QTemporaryDir m_pasta;
@@ -82,5 +90,8 @@ QString defeitosSegundoUnzip(const QString& caminho);
 // The bytes of a file; empty when it cannot be read.
 QByteArray lerArquivo(const QString& caminho);
 void gravarArquivo(const QString& caminho, const QByteArray& dados);
+// Changes one byte of a file in place (all its bits inverted), as a failing disk would; the
+// position counts from the end when negative.
+void danificarByte(const QString& caminho, qint64 posicao);
 
 } // namespace testsupport

@@ -5,11 +5,11 @@
 
 namespace testsupport {
 
-NumerosBrasileiros::NumerosBrasileiros() {
+NumerosDoLocal::NumerosDoLocal(const QString& local) : m_local(local + QStringLiteral(".UTF-8")) {
     QProcess localedef;
     localedef.start(QStringLiteral("localedef"),
-                    {QStringLiteral("-i"), QStringLiteral("pt_BR"), QStringLiteral("-f"),
-                     QStringLiteral("UTF-8"), m_pasta.filePath(QStringLiteral("pt_BR.UTF-8"))});
+                    {QStringLiteral("-i"), local, QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                     m_pasta.filePath(m_local)});
     m_pronto = localedef.waitForFinished(60000) && localedef.exitStatus() == QProcess::NormalExit &&
                localedef.exitCode() == 0;
     if (!m_pronto) {
@@ -18,12 +18,12 @@ NumerosBrasileiros::NumerosBrasileiros() {
     }
 }
 
-bool NumerosBrasileiros::ativar() {
+bool NumerosDoLocal::ativar() {
     qputenv("LOCPATH", m_pasta.path().toLocal8Bit());
-    return std::setlocale(LC_NUMERIC, "pt_BR.UTF-8") != nullptr;
+    return std::setlocale(LC_NUMERIC, m_local.toLocal8Bit().constData()) != nullptr;
 }
 
-void NumerosBrasileiros::desativar() {
+void NumerosDoLocal::desativar() {
     std::setlocale(LC_NUMERIC, "C");
 }
 
