@@ -306,6 +306,11 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
     if (!execucao) {
         throw platform::Error(execucao.error());
     }
+    // Nor does the folder stay once the dump is over: the dump is its only user, and the next
+    // dump makes it anew.
+    struct SemPastaDeExecucao {
+        ~SemPastaDeExecucao() { platform::removerPastaExecucao(); }
+    } semPastaDeExecucao;
     QFile arquivoOpcoes;
     const platform::Result<QString> opcoes = platform::criarTemporario(
         arquivoOpcoes, *execucao, QStringLiteral("dump-"), QStringLiteral(".cnf"));

@@ -10,6 +10,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -117,6 +118,7 @@ platform::Result<std::unique_ptr<Rele>> Rele::abrir(const QString& pasta,
     if (rele->m_escuta < 0 ||
         ::bind(rele->m_escuta, reinterpret_cast<const sockaddr*>(&endereco), sizeof(endereco)) !=
             0 ||
+        ::chmod(QFile::encodeName(rele->m_caminho).constData(), 0600) != 0 ||
         ::listen(rele->m_escuta, 1) != 0 || ::pipe2(rele->m_parar, O_CLOEXEC) != 0) {
         return platform::failure(
             erroDoSistema(QStringLiteral("Erro ao abrir o socket %1").arg(rele->m_caminho)));
@@ -166,6 +168,14 @@ void Rele::servir() {
     }
     m_cliente = ::accept4(m_escuta, nullptr, nullptr, SOCK_CLOEXEC);
     if (m_cliente < 0) {
+        return;
+    }
+    // The server may trust the credentials of this process (a local root login by socket): only
+    // a program of our own user may be let through, whatever the folder's rights.
+    ucred credenciais{};
+    socklen_t tamanho = sizeof(credenciais);
+    if (::getsockopt(m_cliente, SOL_SOCKET, SO_PEERCRED, &credenciais, &tamanho) != 0 ||
+        credenciais.uid != ::geteuid()) {
         return;
     }
     m_remoto = conectar(m_servidor);

@@ -136,9 +136,9 @@ public:
     // Writes a full SQL dump of the database conBackup points at into AArquivoDump, with the
     // server's dump tool run directly (no shell) as root on the installation's host, socket and
     // port; the password reaches it through a file only this program's user can read, in the
-    // process's runtime folder, removed when the dump ends. AIncluirDatabase: the dump also
-    // creates and selects the database. AOpcoesExtras: further arguments for the tool after the
-    // database's name. Every byte also goes to ACopia as it is written.
+    // process's runtime folder, removed with that folder when the dump ends. AIncluirDatabase: the
+    // dump also creates and selects the database. AOpcoesExtras: further arguments for the tool
+    // after the database's name. Every byte also goes to ACopia as it is written.
     //
     // The dump is written under a temporary name in AArquivoDump's folder and takes its name
     // only when complete: the tool ended with 0 and the file is not empty and ends with the

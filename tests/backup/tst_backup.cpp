@@ -819,9 +819,7 @@ private Q_SLOTS:
             QString::fromUtf8(testsupport::lerArquivo(registro.filePath("arquivo"))).trimmed();
         QVERIFY(!arquivo.isEmpty());
         QVERIFY(!QFileInfo::exists(arquivo));
-        const auto execucao = platform::pastaExecucao();
-        QVERIFY(execucao);
-        QCOMPARE(QFileInfo(arquivo).path(), *execucao);
+        QVERIFY(!QFileInfo::exists(QFileInfo(arquivo).path()));
         QVERIFY2(!arquivo.startsWith(platform::tempDir()), qPrintable(arquivo));
         if (geteuid() == 0) {
             QVERIFY2(arquivo.startsWith(QStringLiteral("/run/tolvmonitor/")), qPrintable(arquivo));
