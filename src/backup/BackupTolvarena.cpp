@@ -1,3 +1,5 @@
+#include "backup/DumpBanco.h"
+#include "backup/Limpeza.h"
 #include "backup/Retencao.h"
 #include "db/BancosErp.h"
 #include "db/uDM.h"
@@ -26,20 +28,6 @@ const QString kEnvio = QStringLiteral("Envio do Banco de Dados para FTP");
 
 QString carimbo(const QDateTime& momento) {
     return momento.toString(QStringLiteral("yyyyMMddHHmmss"));
-}
-
-// Every .sql file of the folder in any letter case, hidden ones too, in name order: the dumps
-// of earlier runs that never reached an archive go into this one.
-QList<compactacao::ItemZip> dumpsDaPasta(const QString& pasta, const QString& exceto) {
-    QList<compactacao::ItemZip> itens;
-    const QStringList nomes = QDir(pasta).entryList(
-        {QStringLiteral("*.sql")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    for (const QString& nome : nomes) {
-        if (nome != exceto) {
-            itens.append({platform::joinPath(pasta, nome), nome});
-        }
-    }
-    return itens;
 }
 
 QString nomeDeArquivo(const QString& h, const QString& letra, const QDateTime& momento) {
@@ -149,6 +137,9 @@ void TdmMonitor::executarBackupTolvarena(qint32 ATipo, const QString& APasta,
     // A log line that cannot be written stops no backup: the run ends, then says so.
     platform::DeferredErrors falhasDoLog;
     m_pastasSemPermissoesAvisadas.clear();
+    // What a run killed half way left in the folders is no backup.
+    limpeza::removerTemporarios(*this, falhasDoLog, APasta, gHandle);
+    limpeza::removerTemporarios(*this, falhasDoLog, gBackupExterno, gHandle);
     dm().abrirConexaoPrincipal();
     for (const QString& banco : db::listarBancos(dm().FDConnection)) {
         if (!db::ehBancoErp(banco)) {
@@ -184,7 +175,7 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
     platform::Clock& relogio = platform::clock();
     const QString h = QString::number(gHandle);
     criarPastaDoBackup(APasta);
-    const QString nomeDump = carimbo(relogio.now()) + QStringLiteral(".sql");
+    const QString nomeDump = dump::nomeLivre(APasta, carimbo(relogio.now()));
     const QString nomeArquivo = nomeDeArquivoLivre(APasta, h, ALetraTipo, relogio.now());
     const QString nomeEnvio =
         gSobrescreverFTP ? QStringLiteral("H") + h + QStringLiteral("DB.zip")
@@ -192,7 +183,8 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
                                TdmUtils::soNumericos(TdmUtils::dateToString(relogio.today())) +
                                QStringLiteral("DB.zip");
     const QString arquivoDump = platform::joinPath(APasta, nomeDump);
-    const QList<compactacao::ItemZip> sobras = dumpsDaPasta(APasta, nomeDump);
+    const QList<compactacao::ItemZip> sobras =
+        limpeza::dumpsParaCompactar(*this, falhasDoLog, APasta, nomeDump, gHandle);
 
     // The archive is written while the dump runs, from the same bytes that go to the file.
     std::optional<compactacao::ZipEmFluxo> arquivo;

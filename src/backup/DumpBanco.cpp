@@ -1,6 +1,8 @@
 #include "backup/DumpBanco.h"
 
+#include "backup/ReleDoDump.h"
 #include "mail/Alertas.h"
+#include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Processo.h"
@@ -11,8 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace dump {
 
@@ -22,14 +28,17 @@ const QStringList kFerramentas{QStringLiteral("mariadb-dump"), QStringLiteral("m
 
 // The closing comment the tool writes when it has dumped everything it was asked for.
 constexpr char kConclusao[] = "-- Dump completed";
+// Enough of a dump's end for its closing line.
+constexpr qsizetype kFinalGuardado = 256;
 
-// What the tool may see of our environment: where programs are, the language of its messages
-// and the time zone of its date line. Nothing else, since our environment may hold a secret the
-// tool would pick up (MYSQL_PWD) or show to others.
+// What the tool may see of our environment: the language of its messages and the time zone of
+// its date line, and the safe PATH, never the caller's. Nothing else, since our environment may
+// hold a secret the tool would pick up (MYSQL_PWD) or show to others.
 QProcessEnvironment ambienteDaFerramenta() {
     const QProcessEnvironment nosso = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment ambiente;
-    for (const char* nome : {"PATH", "LANG", "LC_ALL", "LC_MESSAGES", "TZ", "TMPDIR"}) {
+    ambiente.insert(QStringLiteral("PATH"), QString::fromLatin1(platform::kPathSeguro));
+    for (const char* nome : {"LANG", "LC_ALL", "LC_MESSAGES", "TZ", "TMPDIR"}) {
         const QString chave = QString::fromLatin1(nome);
         if (nosso.contains(chave)) {
             ambiente.insert(chave, nosso.value(chave));
@@ -66,25 +75,43 @@ QByteArray aspas(const QString& valor) {
 
 } // namespace
 
-QString localizarFerramenta(const QString& pastaDados) {
+Ferramenta localizarFerramenta(const QString& pastaDados) {
+    QString recusa;
     if (!pastaDados.isEmpty()) {
         // The data folder itself need not exist: only its parent's bin folder counts.
         const QString bin =
             QDir::cleanPath(QFileInfo(QDir::cleanPath(pastaDados)).path() + QStringLiteral("/bin"));
         for (const QString& nome : kFerramentas) {
-            const QFileInfo ferramenta(QDir(bin).filePath(nome));
-            if (ferramenta.isFile() && ferramenta.isExecutable()) {
-                return ferramenta.absoluteFilePath();
+            const QString candidato = QDir(bin).filePath(nome);
+            const QFileInfo info(candidato);
+            if (!info.exists() && !info.isSymLink()) {
+                continue;
+            }
+            // Whoever may change the tool or a folder above it would run code as root.
+            const platform::Result<QString> confiavel = platform::programaConfiavel(candidato);
+            if (confiavel) {
+                return {*confiavel, {}};
+            }
+            if (recusa.isEmpty()) {
+                recusa =
+                    QStringLiteral("Ferramenta %1 nao usada: %2").arg(candidato, confiavel.error());
             }
         }
     }
     for (const QString& nome : kFerramentas) {
-        const QString ferramenta = QStandardPaths::findExecutable(nome);
-        if (!ferramenta.isEmpty()) {
-            return ferramenta;
+        const platform::Result<QString> segura = platform::programaNoPathSeguro(nome);
+        if (segura) {
+            return {*segura,
+                    recusa.isEmpty() ? QString() : recusa + QStringLiteral("; usada ") + *segura};
         }
     }
-    return {};
+    QString motivo = QStringLiteral("Ferramenta de dump (mariadb-dump ou mysqldump) nao encontrada "
+                                    "na pasta bin ao lado de %1 nem em %2")
+                         .arg(pastaDados, QString::fromLatin1(platform::kPathSeguro));
+    if (!recusa.isEmpty()) {
+        motivo += QStringLiteral("; ") + recusa;
+    }
+    return {{}, motivo};
 }
 
 QStringList opcoesDoDump() {
@@ -117,6 +144,37 @@ bool terminaComConclusao(const QByteArray& finalDoDump) {
     return texto.mid(inicio).startsWith(kConclusao);
 }
 
+bool arquivoCompleto(const QString& caminho) {
+    // Without following a link, and without waiting for a writer should a FIFO have taken the
+    // name since the folder was listed.
+    const int fd = ::open(QFile::encodeName(caminho).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    QByteArray fim;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        const off_t tamanho = std::min<off_t>(info.st_size, kFinalGuardado);
+        fim.resize(tamanho);
+        const ssize_t lidos = ::pread(fd, fim.data(), tamanho, info.st_size - tamanho);
+        fim.resize(lidos < 0 ? 0 : lidos);
+    }
+    ::close(fd);
+    return terminaComConclusao(fim);
+}
+
+QString nomeLivre(const QString& pasta, const QString& momento) {
+    for (int n = 1;; ++n) {
+        const QString nome = n == 1 ? momento + QStringLiteral(".sql")
+                                    : QStringLiteral("%1-%2.sql").arg(momento).arg(n);
+        struct stat info {};
+        if (::lstat(QFile::encodeName(QDir(pasta).filePath(nome)).constData(), &info) != 0) {
+            return nome;
+        }
+    }
+}
+
 } // namespace dump
 
 namespace {
@@ -146,6 +204,49 @@ QString motivoDaFalha(const platform::FimDoProcesso& fim, qint64 tamanho,
     return {};
 }
 
+// Minutes as the settings may hold them ("30", "0,5"), for the log.
+QString textoMinutos(double minutos) {
+    return QString::number(minutos, 'g', 6).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+// Ends the server session the tool used: a tool killed while it waited for a lock leaves its
+// session waiting on the server, holding what it had taken. Empty when the session is gone or
+// ended; else why it could not be.
+QString encerrarSessao(const QSqlDatabase& conexao, qint64 sessao) {
+    if (sessao <= 0) {
+        return QStringLiteral("a sessao nao foi identificada");
+    }
+    QSqlQuery fim(conexao);
+    // 1094: the session ended by itself meanwhile.
+    if (!fim.exec(QStringLiteral("KILL CONNECTION %1").arg(sessao)) &&
+        fim.lastError().nativeErrorCode() != QLatin1String("1094")) {
+        return fim.lastError().text();
+    }
+    return {};
+}
+
+// Where a local server's socket is when the installation names none, as the tool and the
+// database driver assume.
+const QString kSocketPadrao = QStringLiteral("/run/mysqld/mysqld.sock");
+
+// Removes a file of this dump when the scope ends, unless it was kept: a temporary dump or the
+// password file must not outlive the dump, however it ends.
+class Descartavel {
+public:
+    explicit Descartavel(QString caminho) : m_caminho(std::move(caminho)) {}
+    ~Descartavel() {
+        if (!m_caminho.isEmpty()) {
+            QFile::remove(m_caminho);
+        }
+    }
+    Descartavel(const Descartavel&) = delete;
+    Descartavel& operator=(const Descartavel&) = delete;
+    void manter() { m_caminho.clear(); }
+
+private:
+    QString m_caminho;
+};
+
 } // namespace
 
 bool TdmMonitor::gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
@@ -161,26 +262,29 @@ bool TdmMonitor::gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QSt
                                 bool AIncluirDatabase, const QString& AOpcoesExtras,
                                 const CopiaDoDump& ACopia) {
     QString falha;
+    QString aviso;
     try {
-        falha = executarDump(AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia);
+        falha = executarDump(AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia, aviso);
     } catch (const std::exception& e) {
         falha = platform::mensagemDe(e);
     }
     const QString acao = QStringLiteral("Dump");
     const QString descricao = QStringLiteral("Criacao do Dump em ") + AArquivoDump;
     if (falha.isEmpty()) {
-        registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), {});
+        registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), aviso);
         return true;
     }
-    // A partial dump must not be packed by this run or by a later one.
-    QFile::remove(AArquivoDump);
-    registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Erro"), falha);
+    // Nothing of a failed dump is left under a .sql name (its temporary file is gone), and
+    // whatever had the dump's name before is left as it was.
+    registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Erro"),
+                   aviso.isEmpty() ? falha : falha + QStringLiteral("; ") + aviso);
     falhasDoLog.run([&] { enviarAlerta(alertas::dumpBanco(gHandle, AArquivoDump)); });
     return false;
 }
 
 QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
-                                 const QString& AOpcoesExtras, const CopiaDoDump& ACopia) {
+                                 const QString& AOpcoesExtras, const CopiaDoDump& ACopia,
+                                 QString& AAviso) {
     const QString banco = conBackup.databaseName();
     if (banco.isEmpty()) {
         throw platform::Error(QStringLiteral("Nenhum banco de dados indicado para o dump"));
@@ -189,50 +293,60 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
     if (banco.startsWith(QLatin1Char('-'))) {
         throw platform::Error(QStringLiteral("Nome de banco de dados invalido: ") + banco);
     }
-    const QString ferramenta = dump::localizarFerramenta(gCaminhoData);
-    if (ferramenta.isEmpty()) {
-        throw platform::Error(
-            QStringLiteral("Ferramenta de dump (mariadb-dump ou mysqldump) nao encontrada na "
-                           "pasta bin ao lado de %1 nem no PATH")
-                .arg(gCaminhoData));
+    const dump::Ferramenta ferramenta = dump::localizarFerramenta(gCaminhoData);
+    if (ferramenta.caminho.isEmpty()) {
+        throw platform::Error(ferramenta.motivo);
     }
+    AAviso = ferramenta.motivo;
 
-    // The password goes to the tool in a file only this program's user can read, in a folder
-    // of this run's own that is gone when the dump ends, however it ends.
-    QTemporaryDir privada(
-        platform::joinPath(platform::tempDir(), QStringLiteral("tolvdump-XXXXXX")));
-    if (!privada.isValid()) {
-        throw platform::Error(
-            QStringLiteral("Nao foi possivel criar uma pasta temporaria em %1: %2")
-                .arg(platform::tempDir(), privada.errorString()));
+    // The password goes to the tool in a file only this program's user can read, in this
+    // process's private runtime folder (never a shared temporary folder), gone when the dump
+    // ends, however it ends.
+    const platform::Result<QString> execucao = platform::pastaExecucao();
+    if (!execucao) {
+        throw platform::Error(execucao.error());
     }
-    const QString opcoes = privada.filePath(QStringLiteral("cliente.cnf"));
+    // Nor does the folder stay once the dump is over: the dump is its only user, and the next
+    // dump makes it anew.
+    struct SemPastaDeExecucao {
+        ~SemPastaDeExecucao() { platform::removerPastaExecucao(); }
+    } semPastaDeExecucao;
+    QFile arquivoOpcoes;
+    const platform::Result<QString> opcoes = platform::criarTemporario(
+        arquivoOpcoes, *execucao, QStringLiteral("dump-"), QStringLiteral(".cnf"));
+    if (!opcoes) {
+        throw platform::Error(opcoes.error());
+    }
+    const Descartavel semOpcoes(*opcoes);
     {
-        QFile arquivo(opcoes);
         const QByteArray conteudo = dump::arquivoDeOpcoes(instalacao.bancoSenha);
-        if (!arquivo.open(QIODevice::WriteOnly | QIODevice::NewOnly,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner) ||
-            arquivo.write(conteudo) != conteudo.size() || !arquivo.flush()) {
+        if (arquivoOpcoes.write(conteudo) != conteudo.size() || !arquivoOpcoes.flush()) {
             throw platform::Error(QStringLiteral("Nao foi possivel gravar %1: %2")
-                                      .arg(opcoes, arquivo.errorString()));
+                                      .arg(*opcoes, arquivoOpcoes.errorString()));
         }
+        arquivoOpcoes.close();
     }
 
     platform::Processo processo;
-    processo.programa = ferramenta;
+    processo.programa = ferramenta.caminho;
     // Only this file, not the server's or the user's option files: the dump connects exactly as
     // the monitor does, and no other password can override the one set here.
-    processo.argumentos << QStringLiteral("--defaults-file=") + opcoes;
+    processo.argumentos << QStringLiteral("--defaults-file=") + *opcoes;
+    // The tool reaches the server through our relay, which learns the id of its session.
+    dump::Rele::Servidor servidor;
     const QString host = conBackup.hostName();
     if (host == QLatin1String("localhost")) {
-        processo.argumentos << QStringLiteral("--host=localhost");
-        if (!instalacao.bancoSocket.isEmpty()) {
-            processo.argumentos << QStringLiteral("--socket=") + instalacao.bancoSocket;
-        }
+        servidor.socket = instalacao.bancoSocket.isEmpty() ? kSocketPadrao : instalacao.bancoSocket;
     } else {
-        processo.argumentos << QStringLiteral("--protocol=TCP") << QStringLiteral("--host=") + host
-                            << QStringLiteral("--port=%1").arg(conBackup.port());
+        servidor.host = host;
+        servidor.porta = conBackup.port();
     }
+    platform::Result<std::unique_ptr<dump::Rele>> rele = dump::Rele::abrir(*execucao, servidor);
+    if (!rele) {
+        throw platform::Error(rele.error());
+    }
+    processo.argumentos << QStringLiteral("--protocol=SOCKET") << QStringLiteral("--host=localhost")
+                        << QStringLiteral("--socket=") + (*rele)->caminho();
     processo.argumentos << dump::opcoesDoDump();
     if (AIncluirDatabase) {
         processo.argumentos << QStringLiteral("--databases");
@@ -240,25 +354,34 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
     processo.argumentos << banco;
     processo.argumentos << QProcess::splitCommand(AOpcoesExtras);
     processo.ambiente = dump::ambienteDaFerramenta();
+    // A dump stuck on a lock or a dead server would hold the batch for ever.
+    const double paradoMin = instalacao.backupDumpParadoMin;
+    processo.semSaidaLimiteMs = qRound64(paradoMin * 60000.0);
 
-    QFile saida(AArquivoDump);
-    if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Written under a temporary name of its folder that no one can plant a link at beforehand;
+    // the dump's own name is taken only once the dump is verified, so a run killed half way
+    // leaves no .sql that looks like a dump.
+    const QString pasta = QFileInfo(AArquivoDump).absolutePath();
+    QFile saida;
+    const platform::Result<QString> temporario = platform::criarTemporario(
+        saida, pasta, platform::kPrefixoTemporario, QStringLiteral(".sql"));
+    if (!temporario) {
         throw platform::Error(QStringLiteral("Nao foi possivel criar o arquivo de dump: ") +
-                              saida.errorString());
+                              temporario.error());
     }
+    Descartavel semTemporario(*temporario);
     qint64 tamanho = 0;
     QByteArray finalDoDump;
-    constexpr qsizetype kFinalGuardado = 256;
     processo.saida = [&](const char* dados, qsizetype n) {
         if (saida.write(dados, n) != n) {
             throw platform::Error(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
                                   saida.errorString());
         }
         tamanho += n;
-        if (n >= kFinalGuardado) {
-            finalDoDump = QByteArray(dados + n - kFinalGuardado, kFinalGuardado);
+        if (n >= dump::kFinalGuardado) {
+            finalDoDump = QByteArray(dados + n - dump::kFinalGuardado, dump::kFinalGuardado);
         } else {
-            finalDoDump = (finalDoDump + QByteArray(dados, n)).right(kFinalGuardado);
+            finalDoDump = (finalDoDump + QByteArray(dados, n)).right(dump::kFinalGuardado);
         }
         if (ACopia) {
             ACopia(dados, n);
@@ -267,13 +390,39 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
     processo.enquantoEspera = [this] { m_utils.presenter().repintar(); };
 
     const platform::Result<platform::FimDoProcesso> fim = platform::executarProcesso(processo);
-    if (!saida.flush()) {
-        throw platform::Error(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
-                              saida.errorString());
-    }
     saida.close();
-    if (!fim) {
-        throw platform::Error(fim.error());
+    if (!fim || fim->parado || !fim->terminouNormalmente) {
+        // The tool did not end by itself: its session may still wait on the server.
+        const QString sessao = encerrarSessao(conBackup, (*rele)->sessao());
+        (*rele)->fechar();
+        if (!fim) {
+            throw platform::Error(fim.error());
+        }
+        if (fim->parado) {
+            QString motivo =
+                QStringLiteral("Dump sem progresso por %1 minutos").arg(textoMinutos(paradoMin));
+            if (!sessao.isEmpty()) {
+                motivo +=
+                    QStringLiteral("; a sessao do dump no servidor nao foi encerrada: ") + sessao;
+            }
+            return motivo;
+        }
     }
-    return motivoDaFalha(*fim, tamanho, finalDoDump);
+    if (const QString falha = motivoDaFalha(*fim, tamanho, finalDoDump); !falha.isEmpty()) {
+        return falha;
+    }
+    if (const platform::Status gravado = platform::sincronizarArquivo(*temporario); !gravado) {
+        return gravado.error();
+    }
+    // Never over a file that took the name meanwhile (a planted link, another dump): that
+    // file stays as it was, and this dump fails with the reason.
+    if (const platform::Status renomeado =
+            platform::renomearSemSubstituir(*temporario, AArquivoDump);
+        !renomeado) {
+        return renomeado.error();
+    }
+    semTemporario.manter();
+    // The dump's bytes are on the disk; a folder that cannot be flushed only delays its name.
+    (void)platform::sincronizarPasta(pasta);
+    return {};
 }

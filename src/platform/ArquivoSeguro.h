@@ -19,6 +19,11 @@ void restringirUmask();
 Status abrirNovo(QFile& arquivo, QIODevice::OpenMode abertura = QIODevice::WriteOnly,
                  unsigned modo = 0600);
 
+// The prefix of every temporary file the programs create in a backup, external-copy or report
+// folder (nomeImprevisivel(kPrefixoTemporario, ".sql")): a run killed half way leaves only
+// such names behind, and the next run's start removes them by this prefix alone.
+inline constexpr QLatin1String kPrefixoTemporario{".tolvtmp-"};
+
 // An unguessable name for a temporary file: `<prefixo><16 random letters/digits><sufixo>`.
 // Temporary names of the programs all come from here, so a leftover of a killed run is
 // recognised by its prefix alone.

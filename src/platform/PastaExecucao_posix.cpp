@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QMutex>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,6 +89,10 @@ Result<QString> pastaExecucao() {
                            .arg(propria, QString::fromLocal8Bit(std::strerror(errno))));
     }
     g_pasta = propria;
+    // Gone when the program ends normally, whichever way its main returns; a killed one's
+    // folder goes at the next start of any of the programs.
+    static std::once_flag registro;
+    std::call_once(registro, [] { std::atexit(removerPastaExecucao); });
     return g_pasta;
 }
 

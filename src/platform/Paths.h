@@ -31,7 +31,8 @@ namespace platform {
 // $XDG_RUNTIME_DIR (or the temporary folder) in `tolvmonitor-<uid>`. Made at the first call,
 // after removing the folders of processes that no longer run (the service, the window and the
 // restore tool may run at once: a running one's folder stays); removed by
-// removerPastaExecucao() and, as a leftover of a killed process, by the next one.
+// removerPastaExecucao(), which runs by itself when the process exits normally, and, as a
+// leftover of a killed process, by the next one.
 Result<QString> pastaExecucao();
 void removerPastaExecucao();
 

@@ -1,5 +1,6 @@
 #include "platform/Processo.h"
 
+#include "platform/Clock.h"
 #include "platform/Error.h"
 
 #include <QDeadlineTimer>
@@ -46,11 +47,25 @@ void rodar(const Processo& processo, Execucao& execucao) {
         return;
     }
     QByteArray erros;
+    Clock& relogio = systemClock();
+    qint64 ultimaSaida = relogio.steadyMs();
     try {
         for (;;) {
             const QByteArray dados = programa.readAllStandardOutput();
-            if (!dados.isEmpty() && processo.saida) {
-                processo.saida(dados.constData(), dados.size());
+            if (!dados.isEmpty()) {
+                if (processo.saida) {
+                    processo.saida(dados.constData(), dados.size());
+                }
+                ultimaSaida = relogio.steadyMs();
+            } else if (processo.semSaidaLimiteMs > 0 &&
+                       relogio.steadyMs() - ultimaSaida >= processo.semSaidaLimiteMs &&
+                       programa.state() != QProcess::NotRunning) {
+                programa.kill();
+                programa.waitForFinished(-1);
+                execucao.fim.parado = true;
+                execucao.fim.ultimaLinhaDeErro =
+                    ultimaLinha(erros + programa.readAllStandardError());
+                return;
             }
             erros += programa.readAllStandardError();
             if (erros.size() > kErrosGuardados) {

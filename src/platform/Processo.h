@@ -25,16 +25,21 @@ struct Processo {
     // can repaint.
     std::function<void()> enquantoEspera;
     int intervaloMs = 100;
+    // When above 0, a program that writes nothing to its standard output for this long (on the
+    // system clock; the time `saida` takes does not count) is killed and the run ends with
+    // FimDoProcesso::parado: a program stuck on a lock would otherwise be waited for for ever.
+    qint64 semSaidaLimiteMs = 0;
 };
 
 struct FimDoProcesso {
     bool terminouNormalmente = false; // false when a signal ended it
     int codigoSaida = -1;
     QString ultimaLinhaDeErro; // the last line it wrote to its standard error, if any
+    bool parado = false;       // killed after semSaidaLimiteMs without output
 };
 
-// Starts the program and waits for its end, without a time limit. The failure's reason says why
-// it could not be started or why its output could not be taken.
+// Starts the program and waits for its end, bounded only by semSaidaLimiteMs. The failure's
+// reason says why it could not be started or why its output could not be taken.
 Result<FimDoProcesso> executarProcesso(const Processo& processo);
 
 } // namespace platform

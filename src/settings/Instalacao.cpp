@@ -22,6 +22,23 @@ int numero(ConfigInstalacao& c, const QString& texto, int padrao, int minimo, in
     return padrao;
 }
 
+// A positive number up to `maximo`, with a decimal point or comma; otherwise as numero.
+double fracao(ConfigInstalacao& c, const QString& texto, double padrao, double maximo,
+              const QString& descricao, const QString& oQue) {
+    if (texto.isEmpty()) {
+        return padrao;
+    }
+    bool ok = false;
+    const double valor =
+        QString(texto.trimmed()).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (ok && valor > 0 && valor <= maximo) {
+        return valor;
+    }
+    c.problemas.append({descricao, QStringLiteral("'%1' nao e %2 valido; usado o padrao %3")
+                                       .arg(texto, oQue, QString::number(padrao))});
+    return padrao;
+}
+
 int porta(ConfigInstalacao& c, const QString& texto, int padrao, const QString& descricao) {
     return numero(c, texto, padrao, 1, 65535, descricao, QStringLiteral("um numero de porta"));
 }
@@ -60,5 +77,9 @@ ConfigInstalacao ConfigInstalacao::ler(const QString& caminho) {
     c.backupAlertaHoras = numero(c, valor("BACKUP", "ALERTA_HORAS"), c.backupAlertaHoras, 0, 876000,
                                  QStringLiteral("Ler Horas do Alerta de Backup"),
                                  QStringLiteral("um numero de horas"));
+    // No 0 for "never": a dump without a bound is what this setting exists to prevent.
+    c.backupDumpParadoMin = fracao(c, valor("BACKUP", "DUMP_PARADO_MIN"), c.backupDumpParadoMin,
+                                   10080, QStringLiteral("Ler Minutos sem Progresso do Dump"),
+                                   QStringLiteral("um numero de minutos"));
     return c;
 }

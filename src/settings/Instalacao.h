@@ -17,6 +17,8 @@
 //   [DESENVOLVEDOR]  SENHAHASH (salted PBKDF2 of the developers' password)
 //   [BACKUP]         MANTER_DIAS (days local archives are kept, 30; 0 keeps everything)
 //                    ALERTA_HORAS (hours without a backup sent before the alert, 36; 0 off)
+//                    DUMP_PARADO_MIN (minutes a dump may send nothing before it is ended, 30;
+//                    a fraction such as 0,5 or 0.5 is allowed)
 struct ConfigInstalacao {
     QString bancoSenha;
     int bancoPorta = 3306;
@@ -43,6 +45,9 @@ struct ConfigInstalacao {
 
     int backupManterDias = 30;
     int backupAlertaHoras = 36;
+    // A dump tool stuck on a lock or a dead server must not hold the batch for ever; a large
+    // table that the server takes a while to start sending is still alive.
+    double backupDumpParadoMin = 30;
 
     // A value that could not be taken, for the loading's "Configuracoes" line.
     struct Problema {

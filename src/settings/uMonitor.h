@@ -135,17 +135,21 @@ public:
     using CopiaDoDump = std::function<void(const char* dados, qsizetype tamanho)>;
     // Writes a full SQL dump of the database conBackup points at into AArquivoDump, with the
     // server's dump tool run directly (no shell) as root on the installation's host, socket and
-    // port; the password reaches it through a file only this program's user can read, removed
-    // when the dump ends. AIncluirDatabase: the dump also creates and selects the database.
-    // AOpcoesExtras: further arguments for the tool after the database's name. Every byte also
-    // goes to ACopia as it is written.
+    // port; the password reaches it through a file only this program's user can read, in the
+    // process's runtime folder, removed with that folder when the dump ends. AIncluirDatabase: the
+    // dump also creates and selects the database. AOpcoesExtras: further arguments for the tool
+    // after the database's name. Every byte also goes to ACopia as it is written.
     //
-    // The dump has no time limit; the window repaints while it runs. It counts only when
-    // complete: the tool ended with 0 and the file is not empty and ends with the tool's closing
-    // line. Then the "Dump" line says "Realizado" and the result is true. Otherwise the partial
-    // file is deleted, the "Dump" line says "Erro" with the reason (the tool's own last error
-    // line when it gave one), the dump alert goes out and the result is false. A log line that
-    // cannot be written raises platform::Error once all of that is done.
+    // The dump is written under a temporary name in AArquivoDump's folder and takes its name
+    // only when complete: the tool ended with 0 and the file is not empty and ends with the
+    // tool's closing line; a file that took the name meanwhile is never replaced. Then the
+    // "Dump" line says "Realizado" and the result is true. A tool that sends nothing for
+    // [BACKUP] DUMP_PARADO_MIN minutes is ended, with its server session. Otherwise the
+    // temporary file is deleted, the "Dump" line says "Erro" with the reason (the tool's own last
+    // error line when it gave one), the dump alert goes out and the result is false. Either
+    // line also says when the tool of the "bin" folder was passed over. The window repaints
+    // while the dump runs. A log line that cannot be written raises platform::Error once all of
+    // that is done.
     bool gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia = {});
     // Backs up every ERP database of the server into APasta: the dump, compressed while it is
@@ -164,8 +168,10 @@ private:
     bool gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QString& AArquivoDump,
                         bool AIncluirDatabase, const QString& AOpcoesExtras,
                         const CopiaDoDump& ACopia);
+    // The dump itself: the reason of a failure, empty when done; AAviso gets why the tool of
+    // the "bin" folder was passed over.
     QString executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
-                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia);
+                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia, QString& AAviso);
     void backupDoBanco(platform::DeferredErrors& falhasDoLog, const QString& ALetraTipo,
                        const QString& APasta);
     void copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,

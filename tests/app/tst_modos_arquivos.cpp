@@ -88,7 +88,7 @@ struct Linha {
     const char* pendente;
 };
 const Linha kLinhas[] = {
-    {"dumps (.sql)", R"(^backup/[^/]*\.sql$)", true, "until the dump writer sets its mode"},
+    {"dumps (.sql)", R"(^backup/[^/]*\.sql$)", true, ""},
     {"archives in the backup folder", R"(^backup/[^/]*\.zip)", true,
      "until the archive writer sets its mode"},
     {"the archive's copy on the external drive", R"(^externo/.+)", true,

@@ -8,11 +8,15 @@
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "platform/Processo.h"
 #include "reports/ArquivoZip.h"
+#include "settings/Instalacao.h"
 #include "support/AmbienteTarefas.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -66,6 +70,11 @@ std::unique_ptr<TestDatabase> bancoErp(const QString& nome, int handle) {
                     "DELETE FROM tablog WHERE 1 = 0;")
                     .arg(handle));
     return banco;
+}
+
+// The dump tool of the system, which a fake tool of a test hands over to.
+QString ferramentaReal() {
+    return QStandardPaths::findExecutable(QStringLiteral("mariadb-dump"));
 }
 
 QStringList arquivosDe(const QString& pasta) {
@@ -148,6 +157,34 @@ QByteArray semOBanco(const QByteArray& dump) {
     return sql;
 }
 
+// What the tool writes when it is cut short, and what it writes last when it is not.
+const QByteArray kDumpCortado = "-- MariaDB dump\nCREATE TABLE `t` (\n";
+const QByteArray kDumpCompleto = "-- MariaDB dump\n-- Dump completed on 2018-01-04  2:00:00\n";
+
+// The names inside an archive, in order.
+QStringList nomesNoZip(const QString& arquivo) {
+    QStringList nomes;
+    for (const testsupport::EntradaZip& e : testsupport::lerZip(arquivo)) {
+        nomes << e.nome;
+    }
+    return nomes;
+}
+
+// The one archive of a handle in the folder, whichever of its names it has.
+QString arquivoDoHandle(const QString& pasta, int handle) {
+    const QStringList nomes = arquivosDe(pasta).filter(
+        QRegularExpression(QStringLiteral("^H%1[^0-9].*\\.zip$").arg(handle)));
+    return nomes.size() == 1 ? pasta + QLatin1Char('/') + nomes[0] : nomes.join(QLatin1Char(','));
+}
+
+// "backup/x|conteudo" lines: a file below the root and its bytes.
+void plantar(const testsupport::TestRoot& raiz, const QStringList& arquivos) {
+    for (const QString& linha : arquivos) {
+        raiz.write(linha.section(QLatin1Char('|'), 0, 0),
+                   linha.section(QLatin1Char('|'), 1).toUtf8());
+    }
+}
+
 } // namespace
 
 class TstBackup : public QObject {
@@ -177,7 +214,8 @@ private Q_SLOTS:
         a.monitor.gSobrescreverFTP = true;
         a.monitor.gSubir = true;
         QFile::remove(remotoBancoDados(a, QStringLiteral("H12DB.zip")));
-        const QByteArray sobra = "-- an earlier run's dump\n";
+        const QByteArray sobra =
+            "-- an earlier run's dump\n-- Dump completed on 2018-01-04  2:00:00\n";
         testsupport::gravarArquivo(pasta + QStringLiteral("/20180104020000.sql"), sobra);
 
         a.monitor.executarBackupTolvarena(0, pasta, true);
@@ -423,8 +461,10 @@ private Q_SLOTS:
         QTest::addColumn<bool>("segundoFeito");
         QTest::newRow("a view over a dropped table") << "visao"
                                                      << "references invalid table(s)" << true;
-        QTest::newRow("no dump tool") << "ferramenta"
-                                      << "nao encontrada" << false;
+        QTest::newRow("the tool killed half way") << "morta"
+                                                  << "terminou de forma anormal" << true;
+        QTest::newRow("a tool that cannot start") << "ferramenta"
+                                                  << "Nao foi possivel iniciar" << false;
     }
     void aFailedDumpSendsNothingAndTheRunGoesOn() {
         QFETCH(QString, caso);
@@ -439,19 +479,31 @@ private Q_SLOTS:
         a.monitor.gSubir = true;
         QFile::remove(remotoBancoDados(a, QStringLiteral("H1205DB.zip")));
         QFile::remove(remotoBancoDados(a, QStringLiteral("H1206DB.zip")));
-        const QByteArray path = qgetenv("PATH");
-        QTemporaryDir semFerramentas;
+        const testsupport::PastaConfiavel servidor;
         if (caso == QLatin1String("visao")) {
             falho->exec(QStringLiteral("CREATE TABLE tabtemp (A INT);\n"
                                        "CREATE VIEW vw_temp AS SELECT A FROM tabtemp;\n"
                                        "DROP TABLE tabtemp;"));
         } else {
-            a.monitor.gCaminhoData = semFerramentas.filePath(QStringLiteral("data"));
-            qputenv("PATH", semFerramentas.path().toLocal8Bit());
+            QVERIFY2(servidor.motivo().isEmpty(), qPrintable(servidor.motivo()));
+            // The server's own bin folder: a tool that dies after the first lines of the first
+            // database's dump, or one whose interpreter is missing.
+            servidor.script(
+                QStringLiteral("bin/mariadb-dump"),
+                caso == QLatin1String("morta")
+                    ? QStringLiteral("#!/bin/sh\n"
+                                     "case \"$*\" in *%1*)\n"
+                                     "  printf -- '-- MariaDB dump\\nCREATE TABLE `t` (\\n'\n"
+                                     "  kill -KILL $$;;\n"
+                                     "esac\n"
+                                     "exec '%2' \"$@\"\n")
+                          .arg(falho->name(), ferramentaReal())
+                          .toUtf8()
+                    : QByteArray("#!/nao/existe/sh\n"));
+            a.monitor.gCaminhoData = servidor.filePath(QStringLiteral("data"));
         }
 
         a.monitor.executarBackupTolvarena(0, pasta, false);
-        qputenv("PATH", path);
 
         const QString dump = pasta + QLatin1Char('/') + kMomento + QStringLiteral(".sql");
         const QStringList linhas = a.linhasDoLog(1205);
@@ -711,19 +763,20 @@ private Q_SLOTS:
     }
 
     // While the dump runs, neither its command line nor its environment holds the password,
-    // which waits in a file only we can read, gone afterwards; the window keeps repainting.
+    // which waits in a file only we can read, in the process's runtime folder (not a shared
+    // temporary folder), gone afterwards; the window keeps repainting.
     void thePasswordReachesTheToolOnlyThroughAPrivateFile() {
         const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1208"), 1208);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
-        QTemporaryDir servidor;
+        const testsupport::PastaConfiavel servidor;
+        QVERIFY2(servidor.motivo().isEmpty(), qPrintable(servidor.motivo()));
         QTemporaryDir registro;
-        const QString real = QStandardPaths::findExecutable(QStringLiteral("mariadb-dump"));
-        QVERIFY(!real.isEmpty());
+        QVERIFY(!ferramentaReal().isEmpty());
         // The server's own bin folder beside its data folder, holding a tool that notes what it
         // was given before it becomes the real one (exec keeps arguments and environment).
-        testsupport::gravarArquivo(
-            servidor.filePath(QStringLiteral("bin/mariadb-dump")),
+        servidor.script(
+            QStringLiteral("bin/mariadb-dump"),
             QStringLiteral("#!/bin/sh\n"
                            "cat /proc/$$/cmdline > '%1/cmdline'\n"
                            "cat /proc/$$/environ > '%1/environ'\n"
@@ -735,11 +788,8 @@ private Q_SLOTS:
                            "esac; done\n"
                            "sleep 0.5\n"
                            "exec '%2' \"$@\"\n")
-                .arg(registro.path(), real)
+                .arg(registro.path(), ferramentaReal())
                 .toUtf8());
-        QFile(servidor.filePath(QStringLiteral("bin/mariadb-dump")))
-            .setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                            QFileDevice::ExeOwner);
         a.monitor.gCaminhoData = servidor.filePath(QStringLiteral("data"));
         a.monitor.gSubir = false;
         const QByteArray senha = testsupport::MySqlServer::fromEnv().password.toUtf8();
@@ -757,6 +807,8 @@ private Q_SLOTS:
             testsupport::lerArquivo(registro.filePath("environ"));
         QVERIFY(!ambienteDaFerramenta.isEmpty());
         QVERIFY(!ambienteDaFerramenta.contains(senha));
+        QVERIFY(
+            ambienteDaFerramenta.split('\0').contains(QByteArray("PATH=") + platform::kPathSeguro));
         const QString uid = QString::number(getuid());
         QCOMPARE(QString::fromUtf8(testsupport::lerArquivo(registro.filePath("modo"))).trimmed(),
                  QStringLiteral("600 ") + uid);
@@ -765,8 +817,13 @@ private Q_SLOTS:
             QStringLiteral("700 ") + uid);
         const QString arquivo =
             QString::fromUtf8(testsupport::lerArquivo(registro.filePath("arquivo"))).trimmed();
+        QVERIFY(!arquivo.isEmpty());
         QVERIFY(!QFileInfo::exists(arquivo));
         QVERIFY(!QFileInfo::exists(QFileInfo(arquivo).path()));
+        QVERIFY2(!arquivo.startsWith(platform::tempDir()), qPrintable(arquivo));
+        if (geteuid() == 0) {
+            QVERIFY2(arquivo.startsWith(QStringLiteral("/run/tolvmonitor/")), qPrintable(arquivo));
+        }
         QVERIFY(
             !testsupport::lerArquivo(logsistema::nomeArquivo(1208, kAgora.date())).contains(senha));
         QVERIFY(a.tela.repinturas >= 2);
@@ -823,6 +880,322 @@ private Q_SLOTS:
         QVERIFY(sql.trimmed().split('\n').last().startsWith("-- Dump completed"));
         QCOMPARE(a.linhasDoLog(1209).last(), QStringLiteral("1209|Dump|Criacao do Dump em ") +
                                                  arquivo + QStringLiteral("|Realizado|"));
+    }
+
+    // A run killed half way leaves a temporary dump, archive or copy, or (a dump written under
+    // its own name, or a disk that lost its end) a cut .sql: the next run removes the temporary
+    // files with a line each, sets a cut dump aside under a name that says so without replacing
+    // anything, and packs neither.
+    void aKilledRunsLeftoversAreNeitherPackedNorLost_data() {
+        QTest::addColumn<QStringList>("plantados");
+        QTest::addColumn<QStringList>("depois"); // "caminho|conteudo", or "caminho" when gone
+        QTest::addColumn<QStringList>("linhas");
+        const QString cortado = QString::fromUtf8(kDumpCortado);
+        const QString temporario = QStringLiteral(".tolvtmp-0123456789abcdef");
+        QTest::newRow("a cut dump")
+            << QStringList{"backup/20180104020000.sql|" + cortado}
+            << QStringList{"backup/20180104020000.sql",
+                           "backup/20180104020000.sql.incompleto|" + cortado}
+            << QStringList{
+                   "1213|Dump|Dump Incompleto de Execucao Anterior: {backup}/20180104020000.sql|"
+                   "Realizado|Guardado como {backup}/20180104020000.sql.incompleto"};
+        QTest::newRow("a cut dump whose set-aside name is taken")
+            << QStringList{"backup/20180104020000.sql|" + cortado,
+                           "backup/20180104020000.sql.incompleto|older"}
+            << QStringList{"backup/20180104020000.sql",
+                           "backup/20180104020000.sql.incompleto|older",
+                           "backup/20180104020000.sql.2.incompleto|" + cortado}
+            << QStringList{
+                   "1213|Dump|Dump Incompleto de Execucao Anterior: {backup}/20180104020000.sql|"
+                   "Realizado|Guardado como {backup}/20180104020000.sql.2.incompleto"};
+        QTest::newRow("an empty dump")
+            << QStringList{"backup/x.SQL|"}
+            << QStringList{"backup/x.SQL", "backup/x.SQL.incompleto|"}
+            << QStringList{"1213|Dump|Dump Incompleto de Execucao Anterior: {backup}/x.SQL|"
+                           "Realizado|Guardado como {backup}/x.SQL.incompleto"};
+        QTest::newRow("a temporary dump")
+            << QStringList{"backup/" + temporario + ".sql|" + QString::fromUtf8(kDumpCompleto)}
+            << QStringList{"backup/" + temporario + ".sql"}
+            << QStringList{"1213|Limpeza|Exclusao de Arquivo Temporario de Execucao Interrompida: "
+                           "{backup}/" +
+                           temporario + ".sql|Realizado|"};
+        QTest::newRow("a temporary copy in the external folder")
+            << QStringList{"externo/" + temporario + ".zip|PK"}
+            << QStringList{"externo/" + temporario + ".zip"}
+            << QStringList{"1213|Limpeza|Exclusao de Arquivo Temporario de Execucao Interrompida: "
+                           "{externo}/" +
+                           temporario + ".zip|Realizado|"};
+    }
+    void aKilledRunsLeftoversAreNeitherPackedNorLost() {
+        QFETCH(QStringList, plantados);
+        QFETCH(QStringList, depois);
+        QFETCH(QStringList, linhas);
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1213"), 1213);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString externo = a.raiz.path(QStringLiteral("externo"));
+        QVERIFY(QDir().mkpath(externo));
+        a.monitor.gBackupExterno = externo;
+        a.monitor.gSubir = false;
+        a.monitor.gHandle = 1213; // the run-start lines go to the handle of the installation
+        plantar(a.raiz, plantados);
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        for (const QString& linha : depois) {
+            const QString caminho = a.raiz.path(linha.section(QLatin1Char('|'), 0, 0));
+            if (!linha.contains(QLatin1Char('|'))) {
+                QVERIFY2(!QFileInfo(caminho).exists(), qPrintable(caminho));
+            } else {
+                QVERIFY2(platform::arquivoRegular(caminho), qPrintable(caminho));
+                QCOMPARE(testsupport::lerArquivo(caminho),
+                         linha.section(QLatin1Char('|'), 1).toUtf8());
+            }
+        }
+        QStringList esperadas;
+        for (QString linha : linhas) {
+            esperadas << linha.replace(QStringLiteral("{backup}"), pasta)
+                             .replace(QStringLiteral("{externo}"), externo);
+        }
+        QStringList feitas = a.linhasDoLog(1213);
+        feitas.removeIf([](const QString& l) {
+            return !l.contains(QStringLiteral("|Limpeza|")) &&
+                   !l.contains(QStringLiteral("Incompleto"));
+        });
+        QCOMPARE(feitas, esperadas);
+        QVERIFY(a.linhasDoLog(1213).contains(
+            QStringLiteral("1213|Compactar|Compactar os Bancos|Realizado|")));
+        QCOMPARE(nomesNoZip(arquivoDoHandle(pasta, 1213)),
+                 QStringList{kMomento + QStringLiteral(".sql")});
+        QCOMPARE(arquivosDe(pasta).filter(QString(platform::kPrefixoTemporario)), QStringList());
+        QCOMPARE(arquivosDe(externo).filter(QString(platform::kPrefixoTemporario)), QStringList());
+    }
+
+    // Whoever may write the backup folder plants links and FIFOs at the names root will use:
+    // none is followed, replaced, packed or removed, and the run neither blocks nor fails.
+    void linksAndFifosInTheFolderAreLeftAlone_data() {
+        QTest::addColumn<QString>("nome");
+        QTest::addColumn<QString>("tipo");
+        QTest::addColumn<QString>("nomeDoDump");
+        QTest::newRow("a link at the dump's name") << kMomento + ".sql"
+                                                   << "link" << kMomento + "-2.sql";
+        QTest::newRow("a link to a complete dump") << "20180104020000.sql"
+                                                   << "link" << kMomento + ".sql";
+        QTest::newRow("a link with the temporary prefix") << ".tolvtmp-0123456789abcdef.sql"
+                                                          << "link" << kMomento + ".sql";
+        QTest::newRow("a FIFO") << "20180104020000.sql"
+                                << "fifo" << kMomento + ".sql";
+    }
+    void linksAndFifosInTheFolderAreLeftAlone() {
+        QFETCH(QString, nome);
+        QFETCH(QString, tipo);
+        QFETCH(QString, nomeDoDump);
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1214"), 1214);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        a.monitor.gSubir = false;
+        a.monitor.gHandle = 1214;
+        // A file root must never write, pack or delete; it ends like a dump, so that packing
+        // it through the link would go unnoticed otherwise.
+        const QString vitima = a.raiz.path(QStringLiteral("vitima"));
+        testsupport::gravarArquivo(vitima, kDumpCompleto);
+        const QString plantado = pasta + QLatin1Char('/') + nome;
+        if (tipo == QLatin1String("link")) {
+            QVERIFY(QFile::link(vitima, plantado));
+        } else {
+            QCOMPARE(::mkfifo(QFile::encodeName(plantado).constData(), 0600), 0);
+        }
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const QStringList linhas = a.linhasDoLog(1214);
+        QVERIFY2(linhas.contains("1214|Dump|Criacao do Dump em " + pasta + "/" + nomeDoDump +
+                                 "|Realizado|"),
+                 qPrintable(linhas.join('\n')));
+        QVERIFY(linhas.contains(QStringLiteral("1214|Compactar|Compactar os Bancos|Realizado|")));
+        QCOMPARE(nomesNoZip(arquivoDoHandle(pasta, 1214)), QStringList{nomeDoDump});
+        QCOMPARE(testsupport::lerArquivo(vitima), kDumpCompleto);
+        const QFileInfo info(plantado);
+        if (tipo == QLatin1String("link")) {
+            QVERIFY(info.isSymLink());
+            QCOMPARE(info.symLinkTarget(), vitima);
+        } else {
+            struct stat st {};
+            QCOMPARE(::lstat(QFile::encodeName(plantado).constData(), &st), 0);
+            QVERIFY(S_ISFIFO(st.st_mode));
+        }
+        QCOMPARE(linhas.filter(QStringLiteral("Incompleto")), QStringList());
+    }
+
+    // The dump's own name, taken by anything while the dump ran (a planted link, another file),
+    // is not replaced: the dump fails with its line and nothing of it is left.
+    void theDumpNeverReplacesWhatHasItsName_data() {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("a link") << true;
+        QTest::newRow("a file") << false;
+    }
+    void theDumpNeverReplacesWhatHasItsName() {
+        QFETCH(bool, link);
+        const auto banco = bancoErp(QStringLiteral("tolvteste_dump1215"), 1215);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        QVERIFY(a.monitor.conectarBancoDados(banco->name()));
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        const QString arquivo = pasta + QStringLiteral("/d.sql");
+        const QString vitima = a.raiz.path(QStringLiteral("vitima"));
+        testsupport::gravarArquivo(vitima, "not a dump");
+        if (link) {
+            QVERIFY(QFile::link(vitima, arquivo));
+        } else {
+            testsupport::gravarArquivo(arquivo, "not a dump");
+        }
+
+        QVERIFY(!a.monitor.gerarDumpBanco(arquivo, true, {}));
+
+        const QString linha = a.linhasDoLog(1215).last();
+        QVERIFY2(linha.startsWith("1215|Dump|Criacao do Dump em " + arquivo + "|Erro|") &&
+                     linha.contains(QStringLiteral("existe")),
+                 qPrintable(linha));
+        QCOMPARE(testsupport::lerArquivo(vitima), QByteArray("not a dump"));
+        QCOMPARE(QFileInfo(arquivo).isSymLink(), link);
+        QCOMPARE(testsupport::lerArquivo(arquivo), QByteArray("not a dump"));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")), QStringList{"d.sql"});
+    }
+
+    // Root runs the tool of the server's bin folder only when no one else may change it or a
+    // folder above it; otherwise the system's tool from the safe PATH, saying why in the dump's
+    // line.
+    void aDumpToolOthersMayChangeIsNotRun_data() {
+        QTest::addColumn<unsigned>("modoBin");
+        QTest::addColumn<unsigned>("modoFerramenta");
+        QTest::addColumn<bool>("usada");
+        QTest::newRow("bin and tool private") << 0700u << 0700u << true;
+        QTest::newRow("bin writable by others") << 0703u << 0700u << false;
+        QTest::newRow("tool writable by its group") << 0700u << 0770u << false;
+    }
+    void aDumpToolOthersMayChangeIsNotRun() {
+        QFETCH(unsigned, modoBin);
+        QFETCH(unsigned, modoFerramenta);
+        QFETCH(bool, usada);
+        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1216"), 1216);
+        Ambiente ambiente(banco->name());
+        AmbienteTarefas& a = ambiente.a;
+        const testsupport::PastaConfiavel servidor;
+        QVERIFY2(servidor.motivo().isEmpty(), qPrintable(servidor.motivo()));
+        const QString marca = servidor.filePath(QStringLiteral("rodou"));
+        const QString ferramenta =
+            servidor.script(QStringLiteral("bin/mariadb-dump"),
+                            QStringLiteral("#!/bin/sh\ntouch '%1'\nexec '%2' \"$@\"\n")
+                                .arg(marca, ferramentaReal())
+                                .toUtf8());
+        QCOMPARE(::chmod(QFile::encodeName(servidor.filePath("bin")).constData(), modoBin), 0);
+        QCOMPARE(::chmod(QFile::encodeName(ferramenta).constData(), modoFerramenta), 0);
+        a.monitor.gCaminhoData = servidor.filePath(QStringLiteral("data"));
+        a.monitor.gSubir = false;
+
+        a.monitor.executarBackupTolvarena(0, a.raiz.path(QStringLiteral("backup")), false);
+
+        QCOMPARE(QFileInfo::exists(marca), usada);
+        const QString linha =
+            a.linhasDoLog(1216).filter(QStringLiteral("|Criacao do Dump em ")).value(0);
+        QVERIFY2(linha.contains(QStringLiteral("|Realizado|")), qPrintable(linha));
+        if (usada) {
+            QVERIFY2(linha.endsWith(QStringLiteral("|Realizado|")), qPrintable(linha));
+        } else {
+            QVERIFY2(linha.contains("Ferramenta " + ferramenta + " nao usada: ") &&
+                         linha.contains(QStringLiteral("pode ser alterado por outros usuarios")) &&
+                         linha.contains(QStringLiteral("; usada /")),
+                     qPrintable(linha));
+        }
+    }
+
+    // A dump that sends nothing for [BACKUP] DUMP_PARADO_MIN minutes (here 3 s: the tool waits
+    // for a table another session holds locked) is ended with its line and alert, and so is its
+    // server session, while the lock is still held; the next database is backed up.
+    void aStalledDumpIsEndedAndTheBatchGoesOn_data() {
+        QTest::addColumn<QString>("servidor");
+        QTest::newRow("over TCP") << "127.0.0.1";
+        QTest::newRow("through the server's socket") << "LocalHost";
+    }
+    void aStalledDumpIsEndedAndTheBatchGoesOn() {
+        QFETCH(QString, servidor);
+        const auto parado = bancoErp(QStringLiteral("tolvarena_bkp1217"), 1217);
+        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1218"), 1218);
+        Ambiente ambiente(parado->name());
+        AmbienteTarefas& a = ambiente.a;
+        const QString pasta = a.raiz.path(QStringLiteral("backup"));
+        // Three seconds without a byte, and the server's socket for a local server.
+        const QByteArray socket = testsupport::MySqlServer::fromEnv().socket.toUtf8();
+        a.raiz.write(QStringLiteral("TolvMonitor.ini"),
+                     a.raiz.read(QStringLiteral("TolvMonitor.ini"))
+                             .replace("[BANCO]\r\n", "[BANCO]\r\nSOCKET=" + socket + "\r\n") +
+                         "[BACKUP]\r\nDUMP_PARADO_MIN=0,05\r\n");
+        a.monitor.instalacao = ConfigInstalacao::ler(platform::installSettingsPath());
+        QCOMPARE(a.monitor.instalacao.bancoSocket.toUtf8(), socket);
+        const QString host = testsupport::MySqlServer::fromEnv().host;
+        a.raiz.write(QStringLiteral("Config.ini"),
+                     a.raiz.read(QStringLiteral("Config.ini"))
+                         .replace("Caminho dos dados=" + host.toUtf8(),
+                                  "Caminho dos dados=" + servidor.toUtf8()));
+        a.monitor.gSubir = false;
+        QSqlQuery trava(parado->connection());
+        QVERIFY2(trava.exec(QStringLiteral("LOCK TABLES tabclientes WRITE")),
+                 qPrintable(trava.lastError().text()));
+        const auto esperandoATrava = [&] {
+            QSqlQuery q(bom->connection());
+            q.exec(QStringLiteral("SELECT COUNT(*) FROM information_schema.PROCESSLIST WHERE "
+                                  "STATE LIKE 'Waiting for table metadata lock%'"));
+            return q.next() ? q.value(0).toInt() : -1;
+        };
+        QElapsedTimer tempo;
+        tempo.start();
+
+        a.monitor.executarBackupTolvarena(0, pasta, false);
+
+        const qint64 decorrido = tempo.elapsed();
+        const int sessoes = esperandoATrava();
+        QVERIFY(trava.exec(QStringLiteral("UNLOCK TABLES")));
+        QVERIFY2(decorrido >= 3000 && decorrido < 60000, qPrintable(QString::number(decorrido)));
+        QCOMPARE(sessoes, 0);
+        const QString dump = pasta + QLatin1Char('/') + kMomento + QStringLiteral(".sql");
+        QCOMPARE(a.linhasDoLog(1217).filter(QStringLiteral("|Dump|")),
+                 QStringList{"1217|Dump|Criacao do Dump em " + dump +
+                             "|Erro|Dump sem progresso por 0,05 minutos"});
+        QCOMPARE(a.assuntos(), QStringList{"CLIENTE: 1217 ALERTA: erro ao criar o arquivo Dump"});
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral("H1217")), QStringList());
+        QVERIFY(a.linhasDoLog(1218).contains(
+            QStringLiteral("1218|Compactar|Compactar os Bancos|Realizado|")));
+        QCOMPARE(arquivosDe(pasta).filter(QStringLiteral(".sql")), QStringList());
+    }
+
+    // The bound is read from the installation file in minutes, fractions allowed; a value that
+    // is no positive number keeps the default, said in the loading's line.
+    void theStallBoundIsReadInMinutes_data() {
+        QTest::addColumn<QByteArray>("valor");
+        QTest::addColumn<double>("minutos");
+        QTest::addColumn<bool>("problema");
+        QTest::newRow("absent") << QByteArray() << 30.0 << false;
+        QTest::newRow("whole minutes") << QByteArray("45") << 45.0 << false;
+        QTest::newRow("a decimal comma") << QByteArray("0,5") << 0.5 << false;
+        QTest::newRow("a decimal point") << QByteArray(" 1.5 ") << 1.5 << false;
+        QTest::newRow("zero, which would mean no bound") << QByteArray("0") << 30.0 << true;
+        QTest::newRow("negative") << QByteArray("-2") << 30.0 << true;
+        QTest::newRow("not a number") << QByteArray("trinta") << 30.0 << true;
+    }
+    void theStallBoundIsReadInMinutes() {
+        QFETCH(QByteArray, valor);
+        QFETCH(double, minutos);
+        QFETCH(bool, problema);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("TolvMonitor.ini"));
+        testsupport::gravarArquivo(arquivo, valor.isEmpty()
+                                                ? QByteArray("[BACKUP]\r\nMANTER_DIAS=3\r\n")
+                                                : "[BACKUP]\r\nDUMP_PARADO_MIN=" + valor + "\r\n");
+        const ConfigInstalacao c = ConfigInstalacao::ler(arquivo);
+        QCOMPARE(c.backupDumpParadoMin, minutos);
+        QCOMPARE(c.problemas.size(), problema ? 1 : 0);
     }
 };
 

@@ -2,6 +2,7 @@
 #include "platform/Paths.h"
 #include "platform/Processo.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <sys/stat.h>
@@ -181,6 +182,21 @@ private Q_SLOTS:
         QVERIFY2(env, qPrintable(env.ok() ? QString() : env.error()));
         QVERIFY(env->startsWith("/usr/") || env->startsWith("/bin/"));
         QVERIFY(!platform::programaNoPathSeguro("nao-existe-tolv"));
+    }
+
+    // A program's runtime folder goes when the program ends normally, without a call of its
+    // own: the password file of a dump must not wait there for the next start.
+    void runtimeFolderGoesWithTheProcess() {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_pasta->path()));
+        QProcess ajudante;
+        ajudante.start(QStringLiteral(TOLV_AJUDANTE_PASTA_EXECUCAO), {});
+        QVERIFY(ajudante.waitForFinished(30000));
+        qunsetenv("XDG_RUNTIME_DIR");
+        QCOMPARE(ajudante.exitCode(), 0);
+        const QString pasta = QString::fromLocal8Bit(ajudante.readAllStandardOutput()).trimmed();
+        QVERIFY(!pasta.isEmpty());
+        QVERIFY2(QFileInfo(QFileInfo(pasta).path()).isDir(), qPrintable(pasta));
+        QVERIFY2(!QFileInfo::exists(pasta), qPrintable(pasta));
     }
 
     // One folder per process; a dead process's folder goes, a live one's stays.

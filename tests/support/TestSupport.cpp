@@ -7,6 +7,7 @@
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -27,6 +28,40 @@ QString missingEnv(const QStringList& nomes) {
                ? QString()
                : QStringLiteral("missing test-server variables (run scripts/test): ") +
                      faltando.join(QStringLiteral(", "));
+}
+
+PastaConfiavel::PastaConfiavel() : m_dir(QDir::homePath() + QStringLiteral("/.tolv-test-XXXXXX")) {
+    QFile::setPermissions(m_dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+QString PastaConfiavel::motivo() const {
+    if (!m_dir.isValid()) {
+        return QStringLiteral("no folder below the home folder: ") + m_dir.errorString();
+    }
+    for (QString pasta = QFileInfo(m_dir.path()).path();; pasta = QFileInfo(pasta).path()) {
+        const QFileInfo info(pasta);
+        if (info.permissions() & (QFileDevice::WriteGroup | QFileDevice::WriteOther)) {
+            return pasta + QStringLiteral(" may be written by others here");
+        }
+        if (pasta == QLatin1String("/")) {
+            return {};
+        }
+    }
+}
+
+QString PastaConfiavel::script(const QString& relativo, const QByteArray& texto) const {
+    const QString caminho = m_dir.filePath(relativo);
+    QDir().mkpath(QFileInfo(caminho).path());
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        arquivo.write(texto) != texto.size()) {
+        throw platform::Error(QStringLiteral("cannot write ") + caminho);
+    }
+    arquivo.close();
+    QFile::setPermissions(caminho,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return caminho;
 }
 
 TestRoot::TestRoot()

@@ -47,6 +47,22 @@ private:
     bool m_tinhaAnterior;
 };
 
+// A temporary folder that root may run programs from: below the home folder, mode 0700 (every
+// folder in /tmp may be written by others, so nothing there passes platform::programaConfiavel).
+// `motivo()` says why it cannot serve when the home folder itself is not private: skip then.
+class PastaConfiavel {
+public:
+    PastaConfiavel();
+    QString path() const { return m_dir.path(); }
+    QString filePath(const QString& relativo) const { return m_dir.filePath(relativo); }
+    QString motivo() const;
+    // Writes an executable script (0700) at `relativo`, creating its folders (0700).
+    QString script(const QString& relativo, const QByteArray& texto) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
 // The test MariaDB server of scripts/test.
 struct MySqlServer {
     QString host, socket, user, password;
