@@ -9,11 +9,11 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
-#include "platform/IniFile.h"
 #include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
 #include "service/AgendaTarefas.h"
 #include "service/uThreadServico.h"
+#include "settings/Instalacao.h"
 #include "settings/fMonitorConfiguracao.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
@@ -52,8 +52,6 @@ const QString kNaoIniciou = QStringLiteral("Tempo esgotado: o Serviço não inic
 const QString kNaoParou = QStringLiteral("Tempo esgotado: o Serviço não parou.");
 
 const QString kAtencao = QStringLiteral("Atenção");
-// [BACKUP] DUMP_PARADO_MIN when the installation file does not set it.
-constexpr int kDumpParadoMinPadrao = 30;
 const QString kConcluido = QStringLiteral("Concluído");
 // Where developers drop files on the maker's server.
 const QString kPastaDesenvolvedores = QStringLiteral("/web/tolvdownloads/temp");
@@ -869,22 +867,15 @@ bool TfrmTolvMonitor::aguardarFimDoProcessamento() {
     // The batch bounds itself: a dump that sends nothing for [BACKUP] DUMP_PARADO_MIN minutes is
     // ended, and the other steps have network time-outs. Waited for on the system clock: it is
     // another program's run.
-    bool minutosLidos = false;
-    int minutos =
-        platform::ini::readValue(platform::installSettingsPath(), QStringLiteral("BACKUP"),
-                                 QStringLiteral("DUMP_PARADO_MIN"))
-            .trimmed()
-            .toInt(&minutosLidos);
-    if (!minutosLidos || minutos <= 0) {
-        minutos = kDumpParadoMinPadrao;
-    }
+    const double minutos =
+        ConfigInstalacao::ler(platform::installSettingsPath()).backupDumpParadoMin;
     mostrarStatus(
         pgbStatus->value(),
         QStringLiteral("Aguardando o término do processamento de tarefas em andamento..."));
     bool terminou = false;
     executarEmSegundoPlano([this, minutos, &terminou] {
         terminou = platform::pollUntil(platform::systemClock(),
-                                       qint64(minutos) * 60 * 1000 + servico::kLimiteEsperaMs, 1000,
+                                       qint64(minutos * 60 * 1000) + servico::kLimiteEsperaMs, 1000,
                                        [this] { return !processamentoEmAndamento(); });
     });
     if (!terminou) {

@@ -58,14 +58,41 @@ QString textoDoErrno(int erro) {
     return QString::fromLocal8Bit(std::strerror(erro));
 }
 
+// A file to pack, opened as a regular file through no link: the folders it is taken from may be
+// writable by others, and a link swapped in after the folder was listed (x.sql -> /etc/shadow)
+// would otherwise be packed and sent; a FIFO would block the run. Null with the reason.
+FILE* abrirFonte(const QString& caminho, QString& motivo) {
+    const int fd = ::open(QFile::encodeName(caminho).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        motivo = textoDoErrno(errno);
+        return nullptr;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        motivo = QStringLiteral("não é um arquivo comum");
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* fluxo = ::fdopen(fd, "rb");
+    if (fluxo == nullptr) {
+        motivo = textoDoErrno(errno);
+        ::close(fd);
+    }
+    return fluxo;
+}
+
 // libzip would only notice an unreadable source at the end, without naming it.
 void exigirLegiveis(const QString& destino, const QList<ItemZip>& itens) {
     for (const ItemZip& item : itens) {
-        QFile fonte(item.arquivo);
-        if (!fonte.open(QIODevice::ReadOnly)) {
+        QString motivo;
+        FILE* fonte = abrirFonte(item.arquivo, motivo);
+        if (fonte == nullptr) {
             throw falha(destino, QStringLiteral("o arquivo \"%1\" não pôde ser lido (%2).")
-                                     .arg(item.arquivo, fonte.errorString()));
+                                     .arg(item.arquivo, motivo));
         }
+        std::fclose(fonte);
     }
 }
 
@@ -219,9 +246,16 @@ zip_t* abrirParaGravar(const QString& destino, Saida& saida) {
 
 void adicionarArquivos(zip_t* arquivo, const QString& destino, const QList<ItemZip>& itens) {
     for (const ItemZip& item : itens) {
-        zip_source_t* fonte =
-            zip_source_file(arquivo, QFile::encodeName(item.arquivo).constData(), 0, -1);
+        QString motivo;
+        FILE* fluxo = abrirFonte(item.arquivo, motivo);
+        if (fluxo == nullptr) {
+            throw falha(destino, QStringLiteral("o arquivo \"%1\" não pôde ser lido (%2).")
+                                     .arg(item.arquivo, motivo));
+        }
+        // libzip owns the stream from here and closes it with the source.
+        zip_source_t* fonte = zip_source_filep(arquivo, fluxo, 0, -1);
         if (fonte == nullptr) {
+            std::fclose(fluxo);
             throw falha(destino, QStringLiteral("%1 (%2)").arg(textoDoErro(arquivo), item.arquivo));
         }
         const zip_int64_t indice = zip_file_add(arquivo, item.nome.toUtf8().constData(), fonte,

@@ -79,31 +79,25 @@ QStringList pastasDeExecucaoDesteProcesso() {
 }
 
 // The rows of the table: which paths (relative to the root folder, or "<tmp>/", "<run>/" for the
-// temporary and runtime folders), whether the run must have made one, and why a row still fails
-// on this branch (the writer that sets its mode is mended elsewhere).
+// temporary and runtime folders), and whether the run must have made one.
 struct Linha {
     const char* nome;
     const char* padrao;
     bool visto;
-    const char* pendente;
 };
 const Linha kLinhas[] = {
-    {"dumps (.sql)", R"(^backup/[^/]*\.sql$)", true, ""},
-    {"archives in the backup folder", R"(^backup/[^/]*\.zip)", true,
-     "until the archive writer sets its mode"},
-    {"the archive's copy on the external drive", R"(^externo/.+)", true,
-     "until the external copy sets its mode"},
-    {"report archives in enviados", R"(^backup/enviados/.*\.zip)", true,
-     "until the archive writer sets its mode"},
-    {"XML documents", R"(\.xml)", true, "until the XML writer sets its mode"},
-    {"the activity log", R"(^backup/Log[^/]*\.txt$)", true, ""},
-    {"the settings file", R"(^TolvarenaMon\.ini$)", true, ""},
-    {"the settings lock file", R"(^TolvarenaMon\.ini\.lock$)", true, ""},
-    {"the batch lock file", R"(^TolvarenaTarefas\.lock$)", true, ""},
-    {"the backup folder", R"(^backup$)", true, ""},
-    {"the report folder enviados", R"(^backup/enviados$)", true,
-     "until the report filing makes its folder private"},
-    {"the dump's password and its folder while they exist", R"(^<(tmp|run)>/.+)", false, ""},
+    {"dumps (.sql)", R"(^backup/[^/]*\.sql$)", true},
+    {"archives in the backup folder", R"(^backup/[^/]*\.zip)", true},
+    {"the archive's copy on the external drive", R"(^externo/.+)", true},
+    {"report archives in enviados", R"(^backup/enviados/.*\.zip)", true},
+    {"XML documents", R"(\.xml)", true},
+    {"the activity log", R"(^backup/Log[^/]*\.txt$)", true},
+    {"the settings file", R"(^TolvarenaMon\.ini$)", true},
+    {"the settings lock file", R"(^TolvarenaMon\.ini\.lock$)", true},
+    {"the batch lock file", R"(^TolvarenaTarefas\.lock$)", true},
+    {"the backup folder", R"(^backup$)", true},
+    {"the report folder enviados", R"(^backup/enviados$)", true},
+    {"the dump's password and its folder while they exist", R"(^<(tmp|run)>/.+)", false},
 };
 
 } // namespace
@@ -246,25 +240,22 @@ private Q_SLOTS:
     void ownerOnly_data() {
         QTest::addColumn<QString>("padrao");
         QTest::addColumn<bool>("visto");
-        QTest::addColumn<QString>("pendente"); // why the row still fails on this branch
         for (const Linha& linha : kLinhas) {
-            QTest::newRow(linha.nome) << QString::fromLatin1(linha.padrao) << linha.visto
-                                      << QString::fromLatin1(linha.pendente);
+            QTest::newRow(linha.nome) << QString::fromLatin1(linha.padrao) << linha.visto;
         }
-        QTest::newRow("anything else the run made") << QStringLiteral(".") << false << QString();
+        QTest::newRow("anything else the run made") << QStringLiteral(".") << false;
     }
     void ownerOnly() {
         QFETCH(QString, padrao);
         QFETCH(bool, visto);
-        QFETCH(QString, pendente);
         const QRegularExpression expressao(padrao);
         QVERIFY(expressao.isValid());
-        // "Anything else" leaves out the rows that fail on their own and the runtime folders,
-        // whose files and folders differ in rights.
+        // "Anything else" leaves out the runtime folders, whose files and folders differ in
+        // rights.
         QList<QRegularExpression> outras;
         if (padrao == QLatin1String(".")) {
             for (const Linha& linha : kLinhas) {
-                if (*linha.pendente != '\0' || !linha.visto) {
+                if (!linha.visto) {
                     outras << QRegularExpression(QString::fromLatin1(linha.padrao));
                 }
             }
@@ -302,9 +293,6 @@ private Q_SLOTS:
         }
         if (visto) {
             QVERIFY2(!achados.isEmpty(), "the run made no such file");
-        }
-        if (!pendente.isEmpty()) {
-            QEXPECT_FAIL("", qPrintable(pendente), Continue);
         }
         QVERIFY2(errados.isEmpty(), qPrintable(errados.join(QStringLiteral(", "))));
     }

@@ -149,6 +149,11 @@ private Q_SLOTS:
                                                     << "No such file";
         QTest::newRow("nothing to pack") << "vazio"
                                          << "nenhum arquivo";
+        // Swapped in after the folder was listed: never read through, never waited on.
+        QTest::newRow("a source that became a link") << "link"
+                                                     << "não pôde ser lido";
+        QTest::newRow("a source that became a FIFO") << "fifo"
+                                                     << "não é um arquivo comum";
     }
     void aFailureLeavesNoPartialArchive() {
         QFETCH(QString, caso);
@@ -163,6 +168,14 @@ private Q_SLOTS:
                              QStringLiteral("nao-existe.xml")};
         } else if (caso == QLatin1String("pasta")) {
             destino = pasta.filePath(QStringLiteral("nao/existe/H1.zip"));
+        } else if (caso == QLatin1String("link") || caso == QLatin1String("fifo")) {
+            const QString fonte = pasta.filePath(QStringLiteral("b.sql"));
+            if (caso == QLatin1String("link")) {
+                QVERIFY(QFile::link(pasta.filePath(QStringLiteral("a.xml")), fonte));
+            } else {
+                QCOMPARE(::mkfifo(QFile::encodeName(fonte).constData(), 0600), 0);
+            }
+            itens << ItemZip{fonte, QStringLiteral("b.sql")};
         } else {
             itens.clear();
         }
