@@ -177,12 +177,7 @@ private Q_SLOTS:
                                   "'Ana');")
                        .arg(handle));
         testsupport::AmbienteTarefas a(banco.name(), QDateTime(QDate(2018, 1, 5), QTime(9, 30, 0)));
-        for (const char* pasta :
-             {"web/monitor/bancodados", "web/monitor/estatisticauso", "web/monitor/tabdollar",
-              "web/monitor/logsistema", "web/monitor/mobilegerencial/xmlimportacao",
-              "web/monitor/mobilegerencial/xmldisponiveis"}) {
-            testsupport::criarPastaRemota(a.ftp.root, QString::fromLatin1(pasta));
-        }
+        testsupport::criarPastasDoFabricante(a.ftp.root);
         // A temporary folder of the run's own, after the root folder was made in the usual one.
         const QByteArray tmpdirAnterior = qgetenv("TMPDIR");
         qputenv("TMPDIR", QFile::encodeName(m_temporaria->path()));

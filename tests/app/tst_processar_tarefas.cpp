@@ -326,12 +326,7 @@ private Q_SLOTS:
                                   "'Ana');")
                        .arg(handle));
         testsupport::AmbienteTarefas a(banco.name(), QDateTime(QDate(2018, 1, 5), QTime(9, 30, 0)));
-        for (const char* pasta :
-             {"web/monitor/bancodados", "web/monitor/estatisticauso", "web/monitor/tabdollar",
-              "web/monitor/logsistema", "web/monitor/mobilegerencial/xmlimportacao",
-              "web/monitor/mobilegerencial/xmldisponiveis"}) {
-            testsupport::criarPastaRemota(a.ftp.root, QString::fromLatin1(pasta));
-        }
+        testsupport::criarPastasDoFabricante(a.ftp.root);
         const QByteArray ontem = "\xEF\xBB\xBF"
                                  "7401|Dump|Dump do Banco de Dados|Realizado||02:00:11\r\n";
         testsupport::gravarArquivo(logsistema::nomeArquivo(handle, QDate(2018, 1, 4)), ontem);

@@ -55,6 +55,15 @@ QString criarPastaRemota(const QString& home, const QString& relativo) {
     return caminho;
 }
 
+void criarPastasDoFabricante(const QString& home) {
+    for (const char* pasta :
+         {"web/monitor/bancodados", "web/monitor/estatisticauso", "web/monitor/tabdollar",
+          "web/monitor/logsistema", "web/monitor/mobilegerencial/xmlimportacao",
+          "web/monitor/mobilegerencial/xmldisponiveis"}) {
+        criarPastaRemota(home, QString::fromLatin1(pasta));
+    }
+}
+
 namespace {
 
 int portaLivre() {

@@ -29,6 +29,8 @@ struct FtpServer {
 // Creates `relativo` (for example "web/monitor/logsistema") below an account's home, as the
 // server's administrator would: the program itself never creates remote folders.
 QString criarPastaRemota(const QString& home, const QString& relativo);
+// Every folder of the maker's server the task batch uploads to, below an account's home.
+void criarPastasDoFabricante(const QString& home);
 
 // A pyftpdlib of the test's own on free ports, with one account (home in a temporary folder).
 // It can be frozen (SIGSTOP) to play a server that stops answering in the middle of a session.
