@@ -5,12 +5,12 @@
 // With --opcoes it prints the dump tool's options instead, one per line, so that the baseline
 // of bench/backup/run dumps exactly as the program does.
 #include "backup/DumpBanco.h"
+#include "compactacao/ArquivoZip.h"
 #include "db/uDM.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "reports/ArquivoZip.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 

@@ -1,7 +1,7 @@
 // The monitor's start, exactly as main() does it, measured until the window is shown and idle.
 #include "Medicao.h"
 #include "app/Programa.h"
-#include "mail/SmtpClient.h"
+#include "net/SmtpClient.h"
 
 #include <QApplication>
 

@@ -2,7 +2,6 @@
 
 #include "app/Fonte.h"
 #include "app/Launcher.h"
-#include "app/ProcessamentoTarefas.h"
 #include "db/uDM.h"
 #include "dialogs/ErroExibido.h"
 #include "log/LogSistema.h"
@@ -11,11 +10,12 @@
 #include "platform/FileLock.h"
 #include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
 #include "service/uThreadServico.h"
 #include "settings/Instalacao.h"
 #include "settings/fMonitorConfiguracao.h"
 #include "settings/uMonitor.h"
+#include "tarefas/AgendaTarefas.h"
+#include "tarefas/ProcessamentoTarefas.h"
 #include "util/uUtils.h"
 
 #include <QApplication>

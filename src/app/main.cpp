@@ -1,5 +1,5 @@
 #include "app/Programa.h"
-#include "mail/SmtpClient.h"
+#include "net/SmtpClient.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Entrada.h"
 

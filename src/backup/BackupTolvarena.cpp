@@ -1,6 +1,7 @@
 #include "backup/DumpBanco.h"
 #include "backup/Limpeza.h"
 #include "backup/Retencao.h"
+#include "compactacao/ArquivoZip.h"
 #include "db/BancosErp.h"
 #include "db/uDM.h"
 #include "mail/Alertas.h"
@@ -8,7 +9,6 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "reports/ArquivoZip.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 

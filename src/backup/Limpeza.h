@@ -1,7 +1,7 @@
 #pragma once
 
+#include "compactacao/ArquivoZip.h"
 #include "platform/Error.h"
-#include "reports/ArquivoZip.h"
 
 #include <QList>
 #include <QString>

@@ -1,13 +1,13 @@
 #include "ServicoCompanheiro.h"
 
-#include "app/ProcessamentoTarefas.h"
 #include "log/LogSistema.h"
 #include "platform/Error.h"
 #include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
-#include "service/VigiaBackup.h"
 #include "settings/uMonitor.h"
+#include "tarefas/AgendaTarefas.h"
+#include "tarefas/ProcessamentoTarefas.h"
+#include "tarefas/VigiaBackup.h"
 #include "util/uUtils.h"
 
 #include <QDir>

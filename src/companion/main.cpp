@@ -11,15 +11,15 @@
 // Exit code 0 on success; otherwise a message on stderr and a non-zero code.
 
 #include "ServicoCompanheiro.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Entrada.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/ServiceManager.h"
-#include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
+#include "tarefas/AgendaTarefas.h"
 
 #include <QCoreApplication>
 #include <QDir>

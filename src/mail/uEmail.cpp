@@ -2,8 +2,8 @@
 
 #include "db/Consulta.h"
 #include "db/uDM.h"
-#include "mail/MimeMessage.h"
-#include "mail/SmtpClient.h"
+#include "net/MimeMessage.h"
+#include "net/SmtpClient.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileInUse.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "compactacao/ArquivoZip.h"
 #include "platform/Result.h"
-#include "reports/ArquivoZip.h"
 
 #include <QFile>
 #include <QList>

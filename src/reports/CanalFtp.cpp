@@ -1,7 +1,7 @@
+#include "net/FtpClient.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "reports/FtpClient.h"
 #include "settings/uMonitor.h"
 
 #include <QFile>

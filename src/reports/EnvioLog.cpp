@@ -1,3 +1,4 @@
+#include "compactacao/ArquivoZip.h"
 #include "db/BancosErp.h"
 #include "db/uDM.h"
 #include "log/LogSistema.h"
@@ -5,7 +6,6 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "reports/ArquivoZip.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "net/FtpClient.h"
 #include "platform/Error.h"
-#include "reports/FtpClient.h"
 #include "service/TrabalhadoresServico.h"
 #include "settings/Instalacao.h"
 

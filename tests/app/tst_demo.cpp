@@ -3,15 +3,15 @@
 // Processar Tarefas and the companion service run it, does every step: nothing fails, every
 // upload lands in the maker's folders and no alert mail goes out. The servers are stopped by the
 // PIDs scripts/demo recorded, whatever the outcome.
-#include "app/ProcessamentoTarefas.h"
 #include "db/uDM.h"
-#include "mail/Curl.h"
 #include "mail/uEmail.h"
+#include "net/Curl.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
 #include "support/TestSupport.h"
+#include "tarefas/ProcessamentoTarefas.h"
 #include "util/uUtils.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/fTolvMonitor.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/SenhaArmazenada.h"

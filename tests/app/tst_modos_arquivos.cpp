@@ -2,17 +2,17 @@
 // batch lock, after the start-up made the backup folder) against the real servers, under the
 // usual umask 022. The full run lists every database of the test server: it runs under the lock
 // "mariadb_databases". Handle 7601 is this test's own.
-#include "app/ProcessamentoTarefas.h"
 #include "log/LogSistema.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/FileLock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
 #include "support/AmbienteTarefas.h"
 #include "support/FtpTestServer.h"
 #include "support/TestSupport.h"
+#include "tarefas/AgendaTarefas.h"
+#include "tarefas/ProcessamentoTarefas.h"
 
 #include <QDir>
 #include <QDirIterator>

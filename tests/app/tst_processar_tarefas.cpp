@@ -2,16 +2,16 @@
 // "mariadb_databases". Handles 74xx are this test's own.
 #include "app/fTolvMonitor.h"
 #include "log/LogSistema.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
 #include "support/AmbienteTarefas.h"
 #include "support/FakeServicos.h"
 #include "support/LogSupport.h"
 #include "support/TestSupport.h"
+#include "tarefas/AgendaTarefas.h"
 #include "util/uUtils.h"
 
 #include <QCheckBox>

@@ -3,13 +3,13 @@
 // the test creates databases named "tolvarena…". Handles 12xx are this test's own, and only it
 // sends to web/monitor/bancodados on the shared FTP server.
 #include "backup/DumpBanco.h"
+#include "compactacao/ArquivoZip.h"
 #include "log/LogSistema.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Processo.h"
-#include "reports/ArquivoZip.h"
 #include "settings/Instalacao.h"
 #include "support/AmbienteTarefas.h"
 

@@ -2,7 +2,7 @@
 // test runsvdir, installed for a root folder of its own, backs up the ERP databases at its
 // scheduled time against the test MariaDB and FTP servers. It lists every database of the test
 // server: it runs under the lock "mariadb_databases". Handles 75xx are this test's own.
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

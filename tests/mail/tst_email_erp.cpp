@@ -1,7 +1,7 @@
 #include "db/uDM.h"
-#include "mail/SmtpClient.h"
 #include "mail/uEmail.h"
 #include "mail/uForms.h"
+#include "net/SmtpClient.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"

@@ -1,7 +1,7 @@
 #include "db/uDM.h"
 #include "mail/Alertas.h"
-#include "mail/SmtpClient.h"
 #include "mail/uEmail.h"
+#include "net/SmtpClient.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "settings/uMonitor.h"

@@ -1,5 +1,5 @@
-#include "mail/SmtpClient.h"
 #include "mail/uEmail.h"
+#include "net/SmtpClient.h"
 #include "platform/Clock.h"
 #include "support/SmtpTestServer.h"
 #include "support/TestSupport.h"

@@ -1,6 +1,6 @@
 // conectarFTP, the upload step and moverParaEnviados against the real pyftpdlib: which server,
 // account, folder and data mode each kind of upload gets, and how a sent file is filed away.
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "settings/SenhaArmazenada.h"

@@ -2,7 +2,7 @@
 // the test creates databases named "tolvarena…". Handles 73xx are this test's own, so its files
 // on the shared FTP server meet no other test's.
 #include "log/LogSistema.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Paths.h"
 #include "support/AmbienteTarefas.h"
 

@@ -1,7 +1,7 @@
 // Runs under the lock "mariadb_databases": the task lists every database of the test server and
 // the test creates databases named "tolvarena…". Handles 72xx are this test's own, so its files
 // on the shared FTP server meet no other test's.
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Paths.h"
 #include "support/AmbienteTarefas.h"
 #include "support/NumerosBrasileiros.h"

@@ -3,7 +3,7 @@
 // database of the test server and the test creates databases named "tolvarena…". Handles 73xx
 // are this test's own, so its files on the shared FTP server meet no other test's.
 #include "db/BancosErp.h"
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "support/AmbienteTarefas.h"

@@ -1,8 +1,8 @@
 #include "support/TestSupport.h"
 
 #include "platform/Error.h"
-#include "service/AgendaTarefas.h"
 #include "settings/SenhaArmazenada.h"
+#include "tarefas/AgendaTarefas.h"
 
 #include <QAtomicInt>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "app/ProcessamentoTarefas.h"
+#include "tarefas/ProcessamentoTarefas.h"
 
 #include "platform/Clock.h"
 #include "platform/Error.h"

@@ -1,11 +1,11 @@
 // The batch as the companion service runs it: no window, the switches from the settings file.
-#include "app/ProcessamentoTarefas.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
 #include "support/TestSupport.h"
+#include "tarefas/ProcessamentoTarefas.h"
 #include "util/uUtils.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/DeflateParalelo.h"
+#include "compactacao/DeflateParalelo.h"
 
 #include <QList>
 #include <QString>

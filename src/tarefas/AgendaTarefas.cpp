@@ -1,11 +1,11 @@
-#include "service/AgendaTarefas.h"
+#include "tarefas/AgendaTarefas.h"
 
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
-#include "service/VigiaBackup.h"
 #include "settings/uMonitor.h"
+#include "tarefas/VigiaBackup.h"
 #include "util/uUtils.h"
 
 namespace tarefas {

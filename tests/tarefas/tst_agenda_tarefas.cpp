@@ -1,10 +1,10 @@
 #include "platform/Clock.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
 #include "support/TestSupport.h"
+#include "tarefas/AgendaTarefas.h"
 #include "util/uUtils.h"
 
 #include <QElapsedTimer>

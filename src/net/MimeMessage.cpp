@@ -1,4 +1,4 @@
-#include "mail/MimeMessage.h"
+#include "net/MimeMessage.h"
 
 #include "platform/Paths.h"
 

@@ -1,7 +1,7 @@
 // The FTP client against the real pyftpdlib of scripts/test: what reaches the server, what the
 // client sends, and the stage and reason of every failure.
-#include "mail/Curl.h"
-#include "reports/FtpClient.h"
+#include "net/Curl.h"
+#include "net/FtpClient.h"
 #include "support/FtpTestServer.h"
 #include "support/TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "mail/Curl.h"
+#include "net/Curl.h"
 
-#include "mail/CurlInterno.h"
+#include "net/CurlInterno.h"
 #include "platform/Error.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
-#include "reports/ArquivoZip.h"
+#include "compactacao/ArquivoZip.h"
 
+#include "compactacao/DeflateParalelo.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
-#include "reports/DeflateParalelo.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The archive helper every archive of the program goes through.
+#include "compactacao/ArquivoZip.h"
 #include "platform/Error.h"
-#include "reports/ArquivoZip.h"
 #include "support/FtpTestServer.h"
 
 #include <QDir>

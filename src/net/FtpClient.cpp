@@ -1,6 +1,6 @@
-#include "reports/FtpClient.h"
+#include "net/FtpClient.h"
 
-#include "mail/CurlInterno.h"
+#include "net/CurlInterno.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/FileLock.h"
 #include "reports/ArquivosRelatorio.h"

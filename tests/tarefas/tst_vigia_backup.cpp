@@ -1,16 +1,16 @@
 // The stale-backup alert of the companion service, watching on its own against the real MariaDB
 // (the handle and the signature come from the ERP database) and the SMTP server that reads the
 // alert. Handles 76xx are this test's own.
-#include "mail/Curl.h"
+#include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
-#include "service/VigiaBackup.h"
 #include "support/AmbienteTarefas.h"
 #include "support/LogSupport.h"
 #include "support/Runit.h"
 #include "support/TestSupport.h"
+#include "tarefas/AgendaTarefas.h"
+#include "tarefas/VigiaBackup.h"
 
 #include <QtTest>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/SmtpClient.h"
+#include "net/SmtpClient.h"
 
 #include <QByteArray>
 #include <QDateTime>

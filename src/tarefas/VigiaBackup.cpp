@@ -1,11 +1,11 @@
-#include "service/VigiaBackup.h"
+#include "tarefas/VigiaBackup.h"
 
 #include "mail/Alertas.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "service/AgendaTarefas.h"
 #include "settings/Instalacao.h"
+#include "tarefas/AgendaTarefas.h"
 
 #include <cstdio>
 

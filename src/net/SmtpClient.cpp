@@ -1,6 +1,6 @@
-#include "mail/SmtpClient.h"
+#include "net/SmtpClient.h"
 
-#include "mail/CurlInterno.h"
+#include "net/CurlInterno.h"
 
 #include <exception>
 #include <memory>

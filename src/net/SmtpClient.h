@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mail/Curl.h" // net::inicializarCurl
+#include "net/Curl.h" // net::inicializarCurl
 #include "platform/Error.h"
 
 #include <QString>

@@ -1,4 +1,4 @@
-#include "reports/DeflateParalelo.h"
+#include "compactacao/DeflateParalelo.h"
 
 #include <algorithm>
 #include <cstring>
