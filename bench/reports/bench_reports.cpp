@@ -10,9 +10,9 @@
 // The day is the clock's (the overview's day, and the month before it for the statistics).
 // Nothing is uploaded; the archives are checked, so a run that failed is no measurement.
 #include "db/uDM.h"
+#include "instalacao/SenhaArmazenada.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "settings/SenhaArmazenada.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 

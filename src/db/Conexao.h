@@ -1,6 +1,6 @@
 #pragma once
 
-#include "settings/Instalacao.h"
+#include "instalacao/Instalacao.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

@@ -2,9 +2,9 @@
 
 #include "db/Conexao.h"
 #include "db/Consulta.h"
+#include "instalacao/Instalacao.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "settings/Instalacao.h"
 #include "util/uUtils.h"
 
 #include <QRegularExpression>

@@ -2,13 +2,13 @@
 
 #include "db/Consulta.h"
 #include "db/uDM.h"
+#include "instalacao/Instalacao.h"
 #include "net/MimeMessage.h"
 #include "net/SmtpClient.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/FileInUse.h"
 #include "platform/Paths.h"
-#include "settings/Instalacao.h"
 #include "util/uUtils.h"
 
 #include <QFileInfo>

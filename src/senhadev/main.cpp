@@ -1,8 +1,8 @@
 // TolvSenhaDev: sets the developers' password of the installation from a shell, without a window.
+#include "instalacao/SenhaDesenvolvedor.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Entrada.h"
 #include "platform/Paths.h"
-#include "settings/SenhaDesenvolvedor.h"
 
 #include <QString>
 #include <cstdio>

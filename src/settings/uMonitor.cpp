@@ -2,12 +2,12 @@
 
 #include "db/BancosErp.h"
 #include "db/Conexao.h"
+#include "instalacao/SenhaArmazenada.h"
 #include "mail/Alertas.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "settings/SenhaArmazenada.h"
 #include "util/uUtils.h"
 
 TdmMonitor* dmMonitor = nullptr;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "instalacao/Instalacao.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
 #include "service/TrabalhadoresServico.h"
-#include "settings/Instalacao.h"
 
 #include <QDate>
 #include <QSqlDatabase>

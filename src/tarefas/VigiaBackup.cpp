@@ -1,10 +1,10 @@
 #include "tarefas/VigiaBackup.h"
 
+#include "instalacao/Instalacao.h"
 #include "mail/Alertas.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "settings/Instalacao.h"
 #include "tarefas/AgendaTarefas.h"
 
 #include <cstdio>

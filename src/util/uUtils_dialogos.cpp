@@ -1,6 +1,6 @@
+#include "instalacao/Instalacao.h"
+#include "instalacao/SenhaDesenvolvedor.h"
 #include "platform/Paths.h"
-#include "settings/Instalacao.h"
-#include "settings/SenhaDesenvolvedor.h"
 #include "util/uUtils.h"
 
 bool TdmUtils::senhaDesenvolvedores() const {

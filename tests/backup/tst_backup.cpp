@@ -4,13 +4,13 @@
 // sends to web/monitor/bancodados on the shared FTP server.
 #include "backup/DumpBanco.h"
 #include "compactacao/ArquivoZip.h"
+#include "instalacao/Instalacao.h"
 #include "log/LogSistema.h"
 #include "net/Curl.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "platform/Processo.h"
-#include "settings/Instalacao.h"
 #include "support/AmbienteTarefas.h"
 
 #include <QDir>

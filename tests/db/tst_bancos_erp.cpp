@@ -2,9 +2,9 @@
 // creates databases named "tolvarena…", which no other test may do.
 #include "db/BancosErp.h"
 #include "db/uDM.h"
+#include "instalacao/SenhaArmazenada.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "settings/SenhaArmazenada.h"
 #include "settings/uMonitor.h"
 #include "support/LogSupport.h"
 #include "support/TestSupport.h"

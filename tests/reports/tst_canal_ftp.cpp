@@ -1,9 +1,9 @@
 // conectarFTP, the upload step and moverParaEnviados against the real pyftpdlib: which server,
 // account, folder and data mode each kind of upload gets, and how a sent file is filed away.
+#include "instalacao/SenhaArmazenada.h"
 #include "net/Curl.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
-#include "settings/SenhaArmazenada.h"
 #include "settings/uMonitor.h"
 #include "support/FtpTestServer.h"
 #include "support/TestSupport.h"

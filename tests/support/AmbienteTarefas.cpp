@@ -1,7 +1,7 @@
 #include "support/AmbienteTarefas.h"
 
+#include "instalacao/SenhaArmazenada.h"
 #include "platform/Paths.h"
-#include "settings/SenhaArmazenada.h"
 #include "support/LogSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "support/TestSupport.h"
 
+#include "instalacao/SenhaArmazenada.h"
 #include "platform/Error.h"
-#include "settings/SenhaArmazenada.h"
 #include "tarefas/AgendaTarefas.h"
 
 #include <QAtomicInt>

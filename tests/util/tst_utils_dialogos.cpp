@@ -1,6 +1,6 @@
+#include "instalacao/SenhaDesenvolvedor.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
-#include "settings/SenhaDesenvolvedor.h"
 #include "support/TestSupport.h"
 #include "util/uUtils.h"
 

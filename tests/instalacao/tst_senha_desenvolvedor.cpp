@@ -1,6 +1,6 @@
+#include "instalacao/Instalacao.h"
+#include "instalacao/SenhaDesenvolvedor.h"
 #include "platform/IniFile.h"
-#include "settings/Instalacao.h"
-#include "settings/SenhaDesenvolvedor.h"
 #include "support/TestSupport.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
-#include "settings/Instalacao.h"
+#include "instalacao/Instalacao.h"
 
+#include "instalacao/SenhaArmazenada.h"
 #include "platform/IniFile.h"
-#include "settings/SenhaArmazenada.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "settings/SenhaDesenvolvedor.h"
+#include "instalacao/SenhaDesenvolvedor.h"
 
 #include "platform/Error.h"
 #include "platform/IniFile.h"

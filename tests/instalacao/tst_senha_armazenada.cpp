@@ -1,4 +1,4 @@
-#include "settings/SenhaArmazenada.h"
+#include "instalacao/SenhaArmazenada.h"
 
 #include <QtTest>
 
