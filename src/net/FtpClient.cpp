@@ -2,8 +2,8 @@
 
 #include "net/CurlInterno.h"
 #include "platform/ArquivoSeguro.h"
+#include "platform/ArquivoSubstituto.h"
 #include "platform/FileLock.h"
-#include "reports/ArquivosRelatorio.h"
 
 #include <QDebug>
 #include <QFile>
@@ -337,7 +337,7 @@ private:
         for (const QString& s : servidores) {
             texto += kChave + s.toUtf8() + '\n';
         }
-        relatorios::ArquivoSubstituto arquivo(m_arquivo);
+        platform::ArquivoSubstituto arquivo(m_arquivo);
         if (platform::Status aberto = arquivo.abrir(QStringLiteral(".ini")); !aberto) {
             return aberto;
         }
@@ -568,7 +568,7 @@ void FtpClient::retrieve(const QString& remoteName, const QString& localPath, qi
     }
     exigirSemControle(remoteName, FtpStage::Fetch, QStringLiteral("o nome do arquivo"));
     // Written beside the target under a temporary name and put in its place only when complete.
-    relatorios::ArquivoSubstituto destino(localPath);
+    platform::ArquivoSubstituto destino(localPath);
     if (const platform::Status aberto = destino.abrir(QStringLiteral(".parcial")); !aberto) {
         throw FtpError(FtpStage::Fetch, CURLE_WRITE_ERROR,
                        textoDaEtapa(FtpStage::Fetch, remoteName) +

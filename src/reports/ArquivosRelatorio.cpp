@@ -14,10 +14,6 @@ namespace relatorios {
 
 namespace {
 
-// Every temporary file the programs leave in a report folder starts so, and the start of the
-// next run removes those of a killed one by the prefix alone.
-const QString kPrefixoTemporario = QStringLiteral(".tolvtmp-");
-
 // `links`: also the links among them (to delete: removing a link never touches what it names).
 QFileInfoList xmlDaPasta(const QString& pasta, bool links) {
     // Name filters of QDir ignore letter case unless told otherwise, and the order ignores it
@@ -26,7 +22,7 @@ QFileInfoList xmlDaPasta(const QString& pasta, bool links) {
     for (const QFileInfo& arquivo :
          QDir(pasta).entryInfoList({QStringLiteral("*.xml")}, QDir::Files | QDir::Hidden,
                                    QDir::Name | QDir::IgnoreCase)) {
-        if (!arquivo.fileName().startsWith(kPrefixoTemporario) &&
+        if (!arquivo.fileName().startsWith(platform::kPrefixoTemporario) &&
             (platform::arquivoRegular(arquivo.filePath()) || (links && arquivo.isSymLink()))) {
             lista << arquivo;
         }
@@ -62,64 +58,6 @@ QList<compactacao::ItemZip> documentosXml(const QString& pasta) {
 void apagarDocumentosXml(const QString& pasta) {
     for (const QFileInfo& arquivo : xmlDaPasta(pasta, true)) {
         QFile::remove(arquivo.filePath());
-    }
-}
-
-// --- ArquivoSubstituto ---
-
-ArquivoSubstituto::ArquivoSubstituto(QString destino) : m_destino(std::move(destino)) {}
-
-ArquivoSubstituto::~ArquivoSubstituto() {
-    descartar();
-}
-
-platform::Status ArquivoSubstituto::abrir(const QString& sufixo) {
-    descartar();
-    const platform::Result<QString> criado = platform::criarTemporario(
-        m_arquivo, QFileInfo(m_destino).absolutePath(), kPrefixoTemporario, sufixo);
-    if (!criado) {
-        return platform::failure(criado.error());
-    }
-    m_temporario = *criado;
-    return platform::done();
-}
-
-platform::Status ArquivoSubstituto::concluir() {
-    if (m_temporario.isEmpty()) {
-        return platform::failure(
-            QStringLiteral("Erro ao gravar \"%1\": arquivo não aberto").arg(m_destino));
-    }
-    const bool gravou = m_arquivo.flush() && m_arquivo.error() == QFileDevice::NoError;
-    const QString erroGravacao = m_arquivo.errorString();
-    m_arquivo.close();
-    if (!gravou) {
-        descartar();
-        return platform::failure(
-            QStringLiteral("Erro ao gravar \"%1\": %2").arg(m_destino, erroGravacao));
-    }
-    if (const platform::Status s = platform::sincronizarArquivo(m_temporario); !s) {
-        descartar();
-        return s;
-    }
-    // rename replaces the name itself: a link planted there is replaced, never followed.
-    if (std::rename(QFile::encodeName(m_temporario).constData(),
-                    QFile::encodeName(m_destino).constData()) != 0) {
-        const QString motivo = QString::fromLocal8Bit(std::strerror(errno));
-        descartar();
-        return platform::failure(
-            QStringLiteral("Erro ao gravar \"%1\": %2").arg(m_destino, motivo));
-    }
-    m_temporario.clear();
-    return platform::done();
-}
-
-void ArquivoSubstituto::descartar() {
-    if (m_arquivo.isOpen()) {
-        m_arquivo.close();
-    }
-    if (!m_temporario.isEmpty()) {
-        QFile::remove(m_temporario);
-        m_temporario.clear();
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compactacao/ArquivoZip.h"
+#include "platform/ArquivoSubstituto.h"
 #include "platform/Result.h"
 
 #include <QFile>
@@ -25,33 +26,6 @@ QList<compactacao::ItemZip> documentosXml(const QString& pasta);
 // deleted stays where it is.
 void apagarDocumentosXml(const QString& pasta);
 
-// A file that takes the place of `destino` only when it is complete. It is written under an
-// unguessable temporary name beside the target (".tolvtmp-…"), created exclusively without
-// following links and readable by its owner only whatever the umask, then flushed and renamed
-// over the target. Until then an older file of that name stays as it was; a file never
-// concluded is removed.
-class ArquivoSubstituto {
-public:
-    explicit ArquivoSubstituto(QString destino);
-    ~ArquivoSubstituto();
-    ArquivoSubstituto(const ArquivoSubstituto&) = delete;
-    ArquivoSubstituto& operator=(const ArquivoSubstituto&) = delete;
-
-    // Creates the temporary file; `sufixo` ends its name.
-    platform::Status abrir(const QString& sufixo);
-    QFile& arquivo() { return m_arquivo; }
-    const QString& destino() const { return m_destino; }
-    // Flushes, closes and renames the file over the target.
-    platform::Status concluir();
-    // Closes and removes the temporary file (also done by the destructor when not concluded).
-    void descartar();
-
-private:
-    QString m_destino;
-    QString m_temporario;
-    QFile m_arquivo;
-};
-
 // `texto` without the characters XML 1.0 cannot hold (control characters other than tab, line
 // feed and carriage return, U+FFFE, U+FFFF, unpaired surrogates): a name typed into the ERP with
 // such a character must not make the whole document unwritable.
@@ -73,7 +47,7 @@ public:
     void gravar();
 
 private:
-    ArquivoSubstituto m_arquivo;
+    platform::ArquivoSubstituto m_arquivo;
     QByteArray m_dados;
     QXmlStreamWriter m_xml;
 };

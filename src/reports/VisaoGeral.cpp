@@ -118,7 +118,7 @@ bool leColuna(TipoFolha tipo) {
 
 void gravarIndice(const QDomDocument& indice, const QString& caminho) {
     // The index is all the program knows of what it sent: it is replaced only by a whole file.
-    relatorios::ArquivoSubstituto arquivo(caminho);
+    platform::ArquivoSubstituto arquivo(caminho);
     platform::Status gravado = arquivo.abrir(QStringLiteral(".xml"));
     if (gravado) {
         const QByteArray dados = indice.toByteArray(4);
