@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+struct ConfigInstalacao;
+
 // The ERP databases of a server and the identity each one carries in its tabdollar table.
 //
 // A task that works on every ERP database walks the whole listing in the server's order, because
@@ -46,5 +48,13 @@ struct IdentidadeErp {
 // The identity of the first tabdollar row the server returns on an open connection; an empty
 // table gives handle 0 and an empty name. Raises platform::Error when the table cannot be read.
 IdentidadeErp lerIdentidade(QSqlDatabase& conexao);
+
+// Points `conexao` at `banco` on `servidor` and reads its identity into `handle` and
+// `empresario`, writing one "Conexao" line either way. On a failure both keep the previous
+// database's identity, so the result (true only when the identity was read) is what tells a
+// task whether the connection and the handle belong to `banco`. Raises only when the "Conexao"
+// line could not be written, with the connection and the identity already set.
+bool conectarBancoDados(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
+                        const ConfigInstalacao& instalacao, qint32& handle, QString& empresario);
 
 } // namespace db

@@ -1,31 +1,27 @@
 #include "db/BancosErp.h"
 #include "db/Conexao.h"
+#include "log/LogSistema.h"
 #include "platform/Error.h"
-#include "settings/uMonitor.h"
 
-TDM& TdmMonitor::dm() const {
-    if (m_dm == nullptr) {
-        throw platform::Error(
-            QStringLiteral("O modulo de banco de dados do ERP nao foi ligado ao monitor"));
-    }
-    return *m_dm;
-}
+namespace db {
 
-bool TdmMonitor::conectarBancoDados(const QString& ABanco) {
+bool conectarBancoDados(QSqlDatabase& conexao, const QString& servidor, const QString& banco,
+                        const ConfigInstalacao& instalacao, qint32& handle, QString& empresario) {
     platform::DeferredErrors falhaDoLog;
-    const auto registrar = [this, &ABanco, &falhaDoLog](const QString& resultado,
-                                                        const QString& excecao) {
-        registrarPasso(falhaDoLog, gHandle, QStringLiteral("Conexao"),
-                       QStringLiteral("Conexao com o Banco de Dados ") + ABanco + QLatin1Char('(') +
-                           QString::number(gHandle) + QLatin1Char(')'),
-                       resultado, excecao);
+    const auto registrar = [&handle, &banco, &falhaDoLog](const QString& resultado,
+                                                          const QString& excecao) {
+        logsistema::registrarPasso(falhaDoLog, handle, QStringLiteral("Conexao"),
+                                   QStringLiteral("Conexao com o Banco de Dados ") + banco +
+                                       QLatin1Char('(') + QString::number(handle) +
+                                       QLatin1Char(')'),
+                                   resultado, excecao);
     };
     bool lida = false;
     try {
-        db::abrirConexao(conBackup, db::servidorErp(m_utils), ABanco, instalacao);
-        const db::IdentidadeErp identidade = db::lerIdentidade(conBackup);
-        gHandle = identidade.handle;
-        gEmpresario = identidade.empresario;
+        abrirConexao(conexao, servidor, banco, instalacao);
+        const db::IdentidadeErp identidade = lerIdentidade(conexao);
+        handle = identidade.handle;
+        empresario = identidade.empresario;
         lida = true;
     } catch (const std::exception& e) {
         registrar(QStringLiteral("Erro"), platform::mensagemDe(e));
@@ -36,3 +32,5 @@ bool TdmMonitor::conectarBancoDados(const QString& ABanco) {
     falhaDoLog.rethrow();
     return lida;
 }
+
+} // namespace db

@@ -4,7 +4,6 @@
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
-#include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
 #include <QFile>
@@ -125,15 +124,10 @@ void anexarLinha(int handle, const QString& acao, const QString& descricao,
     }
 }
 
+void registrarPasso(platform::DeferredErrors& falhas, int handle, const QString& acao,
+                    const QString& descricao, const QString& resultado,
+                    const QString& excecao) noexcept {
+    falhas.run([&] { anexarLinha(handle, acao, descricao, resultado, excecao); });
+}
+
 } // namespace logsistema
-
-void TdmMonitor::logSistemaMonitor(int AHandle, const QString& AAcao, const QString& ADescricao,
-                                   const QString& AResultado, const QString& AExcecao) const {
-    logsistema::anexarLinha(AHandle, AAcao, ADescricao, AResultado, AExcecao);
-}
-
-void TdmMonitor::registrarPasso(platform::DeferredErrors& falhas, int AHandle, const QString& AAcao,
-                                const QString& ADescricao, const QString& AResultado,
-                                const QString& AExcecao) const noexcept {
-    falhas.run([&] { logSistemaMonitor(AHandle, AAcao, ADescricao, AResultado, AExcecao); });
-}

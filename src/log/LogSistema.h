@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Error.h"
+
 #include <QDate>
 #include <QString>
 
@@ -20,5 +22,12 @@ void criarPasta();
 // Raises platform::Error naming the file when it cannot be written.
 void anexarLinha(int handle, const QString& acao, const QString& descricao,
                  const QString& resultado, const QString& excecao);
+
+// The same line for a step of an operation that must finish its work whatever happens to the
+// log: a failure to write it goes to `falhas`, which the operation raises at its end, so the
+// caller learns that the only record of the step is missing.
+void registrarPasso(platform::DeferredErrors& falhas, int handle, const QString& acao,
+                    const QString& descricao, const QString& resultado,
+                    const QString& excecao) noexcept;
 
 } // namespace logsistema

@@ -2,10 +2,12 @@
 
 #include "dialogs/ErroExibido.h"
 #include "dialogs/Fontes.h"
+#include "instalacao/SenhaArmazenada.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
+#include "settings/ConfiguracaoMonitor.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -344,8 +346,8 @@ void TfrmMonitorConfiguracao::btnGravarClick() {
     // One write under one lock: the service, writing its stamps meanwhile, neither loses one
     // of these keys nor has one of its own lost, and a value that cannot be written leaves the
     // file as it was rather than half saved. The passwords' checks are logged once written.
-    const QString senhaEmail = TdmMonitor::senhaArmazenada(edtSenha->text());
-    const QString senhaFtp = TdmMonitor::senhaArmazenada(edtSenhaFTP->text());
+    const QString senhaEmail = senha::codificar(edtSenha->text());
+    const QString senhaFtp = senha::codificar(edtSenhaFTP->text());
     const auto chave = [](const QString& secao, const char* nome, const QString& valor) {
         return platform::ini::Entry{secao, QString::fromLatin1(nome), valor};
     };
@@ -382,8 +384,10 @@ void TfrmMonitorConfiguracao::btnGravarClick() {
         chave(kFtp, "SOBRESCREVER", marcado(chkSobrescreverBancoFTP)),
     };
     platform::ini::writeValues(platform::monitorSettingsPath(), chaves);
-    m_monitor.conferirSenhaArmazenada(edtSenha->text(), senhaEmail, QStringLiteral("E-mail"));
-    m_monitor.conferirSenhaArmazenada(edtSenhaFTP->text(), senhaFtp, QStringLiteral("FTP"));
+    configuracao::conferirSenhaArmazenada(m_monitor, edtSenha->text(), senhaEmail,
+                                          QStringLiteral("E-mail"));
+    configuracao::conferirSenhaArmazenada(m_monitor, edtSenhaFTP->text(), senhaFtp,
+                                          QStringLiteral("FTP"));
 
     m_monitor.logSistemaMonitor(m_monitor.gHandle, QStringLiteral("Configuracoes"),
                                 QStringLiteral("Salvo Alteracoes realizadas nas Configuracoes"),

@@ -71,14 +71,9 @@ public:
     void preencherVarGlobais();
     void atualizaDataUltimoProcessamento(int ATipo);
     QString descriptografarSenha(const QString& ASenha) const;
+    // The stored form of ASenha, checked as the settings file gives it back: one "Criptografar"
+    // line and, when it does not decode to ASenha, the alert.
     QString criptografarSenha(const QString& ASenha, const QString& ATipo);
-    // The two halves of criptografarSenha, for a caller that logs the check only once the stored
-    // form is written (the settings dialog writes all its keys at once): the stored form, and
-    // the check of it with its "Criptografar" line and, when it does not decode to ASenha, the
-    // alert.
-    static QString senhaArmazenada(const QString& ASenha);
-    void conferirSenhaArmazenada(const QString& ASenha, const QString& AArmazenada,
-                                 const QString& ATipo);
 
     // --- log/ ---
     // Appends one line; raises platform::Error naming the file when it cannot be written.
@@ -260,15 +255,6 @@ private:
                            const QDate& AData);
     void enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
                                 const QString& ANomeIndice);
-
-    // One step of the loading; a failure is logged and the loading goes on with the next step.
-    template <typename Passo>
-    void passoDeCarga(platform::DeferredErrors& falhasDoLog, const QString& descricao,
-                      Passo&& passo);
-    void lerIdentidadeDoBancoPadrao();
-    // A port from the settings file; a text that is not a number is logged and gives `padrao`.
-    void carregarPorta(platform::DeferredErrors& falhasDoLog, const QString& texto, qint32 padrao,
-                       const QString& descricao, qint32& campo);
 
     TdmUtils& m_utils;
     QString m_nomeConexao;
