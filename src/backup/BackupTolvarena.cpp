@@ -1,3 +1,4 @@
+#include "backup/Backup.h"
 #include "backup/DumpBanco.h"
 #include "backup/Limpeza.h"
 #include "backup/Retencao.h"
@@ -125,66 +126,61 @@ bool copiarSemSubstituir(const QString& origem, const QString& destino, ui::Pres
     return static_cast<bool>(platform::sincronizarPasta(pasta));
 }
 
-} // namespace
-
-void TdmMonitor::executarBackupTolvarena(qint32 ATipo, const QString& APasta,
-                                         bool AAvisaConcluido) {
-    if (ATipo != 0 && ATipo != 1) {
-        throw platform::Error(QStringLiteral("Tipo de backup desconhecido: %1").arg(ATipo));
-    }
-    const QString letra = ATipo == 0 ? QStringLiteral("P") : QStringLiteral("T");
-    platform::Clock& relogio = platform::clock();
-    // A log line that cannot be written stops no backup: the run ends, then says so.
-    platform::DeferredErrors falhasDoLog;
-    m_pastasSemPermissoesAvisadas.clear();
-    // What a run killed half way left in the folders is no backup.
-    limpeza::removerTemporarios(*this, falhasDoLog, APasta, gHandle);
-    limpeza::removerTemporarios(*this, falhasDoLog, gBackupExterno, gHandle);
-    dm().abrirConexaoPrincipal();
-    for (const QString& banco : db::listarBancos(dm().FDConnection)) {
-        if (!db::ehBancoErp(banco)) {
-            relogio.sleep(500);
-            continue;
-        }
-        // A database whose identity could not be read is left alone: under the previous
-        // database's handle its archive would replace that client's backup on the server. So is
-        // one whose connection could not be logged, as nothing of its backup could be.
-        bool conectado = false;
-        falhasDoLog.run([&] { conectado = conectarBancoDados(banco); });
-        if (conectado) {
-            if (gHandle < 1) {
-                registrarPasso(falhasDoLog, gHandle, QStringLiteral("Dump"),
-                               QStringLiteral("Criacao do Dump, Banco: ") + banco,
-                               QStringLiteral("Erro"), QStringLiteral("Handle do Cliente esta 0"));
-            } else {
-                backupDoBanco(falhasDoLog, letra, APasta);
-            }
-        }
-        relogio.sleep(1000);
-        relogio.sleep(500);
-    }
-    falhasDoLog.rethrow();
-    if (AAvisaConcluido) {
-        m_utils.exibeMsg(QStringLiteral("Backup total realizado com sucesso."),
-                         QStringLiteral("Concluído"), false);
+// The local folder, one level, owner-only.
+void criarPastaDoBackup(const QString& APasta) {
+    // One level, as a folder on a drive that is not mounted must not be made on the system's
+    // disk; a failure shows up in the steps below.
+    if (!QFileInfo::exists(APasta) && QFileInfo(QFileInfo(APasta).absolutePath()).isDir()) {
+        (void)platform::criarPastaPrivada(APasta);
     }
 }
 
-void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QString& ALetraTipo,
-                               const QString& APasta) {
+// One backup run over every database of the server: the log lines that could not be written,
+// raised at its end, and the folders it has already said keep no Unix modes.
+class ExecucaoDoBackup {
+public:
+    ExecucaoDoBackup(TdmMonitor& monitor, platform::DeferredErrors& falhasDoLog)
+        : m_monitor(monitor), m_falhasDoLog(falhasDoLog) {}
+
+    void backupDoBanco(const QString& ALetraTipo, const QString& APasta);
+
+private:
+    void copiarBackupExterno(const QString& APasta, const QString& AArquivo);
+    // The upload of the archive AArquivo of APasta under the upload name AEnvio, and the archive
+    // name it keeps afterwards whatever the outcome; a leftover under the upload name gets an
+    // archive name of its own first.
+    void enviarBackup(const QString& APasta, const QString& ALetraTipo, const QString& AArquivo,
+                      const QString& AEnvio);
+    // The reason for a "Realizado" line whose files went to a drive without Unix modes (FAT,
+    // NTFS, CIFS), given once per run and folder; empty otherwise.
+    QString avisoDePermissoes(const QString& APasta);
+    void registrarPasso(const QString& AAcao, const QString& ADescricao, const QString& AResultado,
+                        const QString& AExcecao) {
+        m_monitor.registrarPasso(m_falhasDoLog, m_monitor.gHandle, AAcao, ADescricao, AResultado,
+                                 AExcecao);
+    }
+
+    TdmMonitor& m_monitor;
+    platform::DeferredErrors& m_falhasDoLog;
+    QStringList m_pastasSemPermissoesAvisadas;
+};
+
+void ExecucaoDoBackup::backupDoBanco(const QString& ALetraTipo, const QString& APasta) {
+    TdmMonitor& monitor = m_monitor;
     platform::Clock& relogio = platform::clock();
-    const QString h = QString::number(gHandle);
+    const QString h = QString::number(monitor.gHandle);
     criarPastaDoBackup(APasta);
     const QString nomeDump = dump::nomeLivre(APasta, carimbo(relogio.now()));
     const QString nomeArquivo = nomeDeArquivoLivre(APasta, h, ALetraTipo, relogio.now());
     const QString nomeEnvio =
-        gSobrescreverFTP ? QStringLiteral("H") + h + QStringLiteral("DB.zip")
-                         : QStringLiteral("H") + h + QStringLiteral("D") +
-                               TdmUtils::soNumericos(TdmUtils::dateToString(relogio.today())) +
-                               QStringLiteral("DB.zip");
+        monitor.gSobrescreverFTP
+            ? QStringLiteral("H") + h + QStringLiteral("DB.zip")
+            : QStringLiteral("H") + h + QStringLiteral("D") +
+                  TdmUtils::soNumericos(TdmUtils::dateToString(relogio.today())) +
+                  QStringLiteral("DB.zip");
     const QString arquivoDump = platform::joinPath(APasta, nomeDump);
     const QList<compactacao::ItemZip> sobras =
-        limpeza::dumpsParaCompactar(*this, falhasDoLog, APasta, nomeDump, gHandle);
+        limpeza::dumpsParaCompactar(monitor, m_falhasDoLog, APasta, nomeDump, monitor.gHandle);
 
     // The archive is written while the dump runs, from the same bytes that go to the file.
     std::optional<compactacao::ZipEmFluxo> arquivo;
@@ -195,14 +191,14 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
     } catch (const std::exception& e) {
         falhaDoArquivo = platform::mensagemDe(e);
     }
-    CopiaDoDump copia;
+    TdmMonitor::CopiaDoDump copia;
     if (arquivo) {
         copia = [&arquivo](const char* dados, qsizetype tamanho) {
             // A failed archive drops the bytes; the dump file goes on and concluir says why.
             arquivo->escrever(dados, tamanho);
         };
     }
-    if (!gerarDumpBanco(falhasDoLog, arquivoDump, true, {}, copia)) {
+    if (!backup::gerarDumpBanco(monitor, m_falhasDoLog, arquivoDump, true, {}, copia)) {
         // Nothing of a failed dump is packed, copied or sent: with "Sobrescrever" on, an
         // incomplete archive would replace the client's last good backup on the server.
         if (arquivo) {
@@ -211,7 +207,7 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
         return;
     }
 
-    registrarPasso(falhasDoLog, gHandle, QStringLiteral("Dump"), QStringLiteral("Inicio"),
+    registrarPasso(QStringLiteral("Dump"), QStringLiteral("Inicio"),
                    QStringLiteral("Compactar Bancos"), {});
     const QString compactar = QStringLiteral("Compactar");
     const QString descricaoCompactar = QStringLiteral("Compactar os Bancos");
@@ -220,18 +216,18 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
             throw platform::Error(falhaDoArquivo);
         }
         // Earlier runs' dumps may still be compressing.
-        arquivo->concluir([this] { m_utils.presenter().repintar(); });
+        arquivo->concluir();
     } catch (const std::exception& e) {
         // Without an archive there is nothing to copy or send; the dumps stay in the folder and
         // the next run packs them.
-        registrarPasso(falhasDoLog, gHandle, compactar, descricaoCompactar, QStringLiteral("Erro"),
+        registrarPasso(compactar, descricaoCompactar, QStringLiteral("Erro"),
                        platform::mensagemDe(e));
         return;
     }
-    registrarPasso(falhasDoLog, gHandle, compactar, descricaoCompactar, QStringLiteral("Realizado"),
+    registrarPasso(compactar, descricaoCompactar, QStringLiteral("Realizado"),
                    avisoDePermissoes(APasta));
     // Only now: a failed dump or archive must never cost the older archives of the handle.
-    retencao::apagarArquivosVencidos(*this, falhasDoLog, APasta, gHandle);
+    retencao::apagarArquivosVencidos(monitor, m_falhasDoLog, APasta, monitor.gHandle);
     // Only what the archive holds: a .sql file that came after the archive began stays for the
     // next run.
     QFile::remove(arquivoDump);
@@ -239,19 +235,11 @@ void TdmMonitor::backupDoBanco(platform::DeferredErrors& falhasDoLog, const QStr
         QFile::remove(sobra.arquivo);
     }
 
-    copiarBackupExterno(falhasDoLog, APasta, nomeArquivo);
-    enviarBackup(falhasDoLog, APasta, ALetraTipo, nomeArquivo, nomeEnvio);
+    copiarBackupExterno(APasta, nomeArquivo);
+    enviarBackup(APasta, ALetraTipo, nomeArquivo, nomeEnvio);
 }
 
-void TdmMonitor::criarPastaDoBackup(const QString& APasta) {
-    // One level, as a folder on a drive that is not mounted must not be made on the system's
-    // disk; a failure shows up in the steps below.
-    if (!QFileInfo::exists(APasta) && QFileInfo(QFileInfo(APasta).absolutePath()).isDir()) {
-        (void)platform::criarPastaPrivada(APasta);
-    }
-}
-
-QString TdmMonitor::avisoDePermissoes(const QString& APasta) {
+QString ExecucaoDoBackup::avisoDePermissoes(const QString& APasta) {
     if (APasta.isEmpty() || platform::guardaPermissoes(APasta) ||
         m_pastasSemPermissoesAvisadas.contains(APasta)) {
         return {};
@@ -262,11 +250,11 @@ QString TdmMonitor::avisoDePermissoes(const QString& APasta) {
         .arg(APasta);
 }
 
-void TdmMonitor::enviarBackup(platform::DeferredErrors& falhasDoLog, const QString& APasta,
-                              const QString& ALetraTipo, const QString& AArquivo,
-                              const QString& AEnvio) {
+void ExecucaoDoBackup::enviarBackup(const QString& APasta, const QString& ALetraTipo,
+                                    const QString& AArquivo, const QString& AEnvio) {
+    TdmMonitor& monitor = m_monitor;
     platform::Clock& relogio = platform::clock();
-    const QString h = QString::number(gHandle);
+    const QString h = QString::number(monitor.gHandle);
     const QString caminhoEnvio = platform::joinPath(APasta, AEnvio);
     // A file under the upload name is an archive a killed run left there (or an older version
     // after a failed upload): it keeps an archive name of its own, dated when it was written.
@@ -278,7 +266,7 @@ void TdmMonitor::enviarBackup(platform::DeferredErrors& falhasDoLog, const QStri
     // upload's outcome: under the upload name the next run's archive would have to replace it.
     QString noDisco = AArquivo;
     bool renomeado = false;
-    if (gSubir) {
+    if (monitor.gSubir) {
         renomeado = static_cast<bool>(
             platform::renomearSemSubstituir(platform::joinPath(APasta, AArquivo), caminhoEnvio));
         if (renomeado) {
@@ -296,59 +284,108 @@ void TdmMonitor::enviarBackup(platform::DeferredErrors& falhasDoLog, const QStri
         }
     };
     relogio.sleep(200);
-    if (!gSubir) {
+    if (!monitor.gSubir) {
         return;
     }
     try {
-        registrarPasso(falhasDoLog, gHandle, kFtp, QStringLiteral("Inicio"),
+        registrarPasso(kFtp, QStringLiteral("Inicio"),
                        QStringLiteral("Envio de Banco de Dados para FTP"), {});
         if (!renomeado) {
             // Whatever lies under the upload name is not the archive just made.
             throw platform::Error(
                 QStringLiteral("Nao foi possivel renomear %1 para %2").arg(AArquivo, AEnvio));
         }
-        conectarFTP(QStringLiteral("/web/monitor/bancodados"), true);
+        monitor.conectarFTP(QStringLiteral("/web/monitor/bancodados"), true);
         // A client's internet link can take minutes for a large archive.
-        idftpAtu.setProgressHandler([this](qint64, qint64) { m_utils.presenter().repintar(); });
+        monitor.idftpAtu.setProgressHandler(
+            [&monitor](qint64, qint64) { monitor.utils().presenter().repintar(); });
         struct SemProgresso {
             net::FtpClient& ftp;
             ~SemProgresso() { ftp.setProgressHandler({}); }
-        } semProgresso{idftpAtu};
-        enviarArquivoFTP(APasta, AEnvio);
+        } semProgresso{monitor.idftpAtu};
+        monitor.enviarArquivoFTP(APasta, AEnvio);
         devolverNome();
-        atualizaDataUltimoProcessamento(cUltimoUpload);
-        registrarPasso(falhasDoLog, gHandle, kFtp, kEnvio, QStringLiteral("Realizado"), {});
+        monitor.atualizaDataUltimoProcessamento(cUltimoUpload);
+        registrarPasso(kFtp, kEnvio, QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
         devolverNome();
-        registrarPasso(falhasDoLog, gHandle, kFtp, kEnvio, QStringLiteral("Erro"),
-                       platform::mensagemDe(e));
+        registrarPasso(kFtp, kEnvio, QStringLiteral("Erro"), platform::mensagemDe(e));
         // The alert names the archive as it stays in the folder.
-        falhasDoLog.run([&] { enviarAlerta(alertas::backupFtp(gHandle, APasta, noDisco)); });
+        m_falhasDoLog.run(
+            [&] { monitor.enviarAlerta(alertas::backupFtp(monitor.gHandle, APasta, noDisco)); });
     }
 }
 
-void TdmMonitor::copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
-                                     const QString& AArquivo) {
+void ExecucaoDoBackup::copiarBackupExterno(const QString& APasta, const QString& AArquivo) {
+    const QString& externo = m_monitor.gBackupExterno;
     try {
-        if (gBackupExterno.isEmpty()) {
-            registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, {},
+        if (externo.isEmpty()) {
+            registrarPasso(kCopia, kCopia, {},
                            QStringLiteral("Configuracao Backup Drive Externo nao esta "
                                           "preenchida."));
             return;
         }
-        registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, {},
-                       QStringLiteral("Inicio Backup Drive Externo."));
+        registrarPasso(kCopia, kCopia, {}, QStringLiteral("Inicio Backup Drive Externo."));
         if (copiarSemSubstituir(platform::joinPath(APasta, AArquivo),
-                                platform::joinPath(gBackupExterno, AArquivo),
-                                m_utils.presenter())) {
-            registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Realizado"),
-                           avisoDePermissoes(gBackupExterno));
+                                platform::joinPath(externo, AArquivo),
+                                m_monitor.utils().presenter())) {
+            registrarPasso(kCopia, kCopia, QStringLiteral("Realizado"), avisoDePermissoes(externo));
             return;
         }
-        registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Erro"),
+        registrarPasso(kCopia, kCopia, QStringLiteral("Erro"),
                        QStringLiteral("Configuracao Backup Drive Externo pode estar incorreta."));
     } catch (const std::exception&) {
-        registrarPasso(falhasDoLog, gHandle, kCopia, kCopia, QStringLiteral("Erro"),
+        registrarPasso(kCopia, kCopia, QStringLiteral("Erro"),
                        QStringLiteral("Erro ao Copiar Backup Externo"));
     }
 }
+
+} // namespace
+
+namespace backup {
+
+void executarBackupTolvarena(TdmMonitor& monitor, qint32 ATipo, const QString& APasta,
+                             bool AAvisaConcluido) {
+    if (ATipo != 0 && ATipo != 1) {
+        throw platform::Error(QStringLiteral("Tipo de backup desconhecido: %1").arg(ATipo));
+    }
+    const QString letra = ATipo == 0 ? QStringLiteral("P") : QStringLiteral("T");
+    platform::Clock& relogio = platform::clock();
+    // A log line that cannot be written stops no backup: the run ends, then says so.
+    platform::DeferredErrors falhasDoLog;
+    ExecucaoDoBackup execucao(monitor, falhasDoLog);
+    // What a run killed half way left in the folders is no backup.
+    limpeza::removerTemporarios(monitor, falhasDoLog, APasta, monitor.gHandle);
+    limpeza::removerTemporarios(monitor, falhasDoLog, monitor.gBackupExterno, monitor.gHandle);
+    monitor.dm().abrirConexaoPrincipal();
+    for (const QString& banco : db::listarBancos(monitor.dm().FDConnection)) {
+        if (!db::ehBancoErp(banco)) {
+            relogio.sleep(500);
+            continue;
+        }
+        // A database whose identity could not be read is left alone: under the previous
+        // database's handle its archive would replace that client's backup on the server. So is
+        // one whose connection could not be logged, as nothing of its backup could be.
+        bool conectado = false;
+        falhasDoLog.run([&] { conectado = monitor.conectarBancoDados(banco); });
+        if (conectado) {
+            if (monitor.gHandle < 1) {
+                monitor.registrarPasso(falhasDoLog, monitor.gHandle, QStringLiteral("Dump"),
+                                       QStringLiteral("Criacao do Dump, Banco: ") + banco,
+                                       QStringLiteral("Erro"),
+                                       QStringLiteral("Handle do Cliente esta 0"));
+            } else {
+                execucao.backupDoBanco(letra, APasta);
+            }
+        }
+        relogio.sleep(1000);
+        relogio.sleep(500);
+    }
+    falhasDoLog.rethrow();
+    if (AAvisaConcluido) {
+        monitor.utils().exibeMsg(QStringLiteral("Backup total realizado com sucesso."),
+                                 QStringLiteral("Concluído"), false);
+    }
+}
+
+} // namespace backup

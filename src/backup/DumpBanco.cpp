@@ -1,5 +1,6 @@
 #include "backup/DumpBanco.h"
 
+#include "backup/Backup.h"
 #include "backup/ReleDoDump.h"
 #include "mail/Alertas.h"
 #include "platform/ArquivoSeguro.h"
@@ -7,7 +8,6 @@
 #include "platform/Paths.h"
 #include "platform/Processo.h"
 #include "settings/uMonitor.h"
-#include "util/uUtils.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,7 +75,7 @@ QByteArray aspas(const QString& valor) {
 
 } // namespace
 
-Ferramenta localizarFerramenta(const QString& pastaDados) {
+platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados) {
     QString recusa;
     if (!pastaDados.isEmpty()) {
         // The data folder itself need not exist: only its parent's bin folder counts.
@@ -90,7 +90,7 @@ Ferramenta localizarFerramenta(const QString& pastaDados) {
             // Whoever may change the tool or a folder above it would run code as root.
             const platform::Result<QString> confiavel = platform::programaConfiavel(candidato);
             if (confiavel) {
-                return {*confiavel, {}};
+                return Ferramenta{*confiavel, {}};
             }
             if (recusa.isEmpty()) {
                 recusa =
@@ -101,8 +101,9 @@ Ferramenta localizarFerramenta(const QString& pastaDados) {
     for (const QString& nome : kFerramentas) {
         const platform::Result<QString> segura = platform::programaNoPathSeguro(nome);
         if (segura) {
-            return {*segura,
-                    recusa.isEmpty() ? QString() : recusa + QStringLiteral("; usada ") + *segura};
+            return Ferramenta{*segura, recusa.isEmpty()
+                                           ? QString()
+                                           : recusa + QStringLiteral("; usada ") + *segura};
         }
     }
     QString motivo = QStringLiteral("Ferramenta de dump (mariadb-dump ou mysqldump) nao encontrada "
@@ -111,7 +112,7 @@ Ferramenta localizarFerramenta(const QString& pastaDados) {
     if (!recusa.isEmpty()) {
         motivo += QStringLiteral("; ") + recusa;
     }
-    return {{}, motivo};
+    return platform::failure(motivo);
 }
 
 QStringList opcoesDoDump() {
@@ -181,19 +182,20 @@ namespace {
 
 // The tool's last words, checked before the dump counts: a dump that failed half way still
 // leaves a file behind.
-QString motivoDaFalha(const platform::FimDoProcesso& fim, qint64 tamanho,
-                      const QByteArray& finalDoDump) {
+platform::Status conferirFim(const platform::FimDoProcesso& fim, qint64 tamanho,
+                             const QByteArray& finalDoDump) {
     const QString linha = fim.ultimaLinhaDeErro;
     const auto comLinha = [&linha](const QString& texto) {
-        return linha.isEmpty() ? texto : texto + QStringLiteral(": ") + linha;
+        return platform::failure(linha.isEmpty() ? texto : texto + QStringLiteral(": ") + linha);
     };
     if (!fim.terminouNormalmente) {
         return comLinha(QStringLiteral("A ferramenta de dump terminou de forma anormal"));
     }
     if (fim.codigoSaida != 0) {
-        return linha.isEmpty() ? QStringLiteral("A ferramenta de dump terminou com o codigo %1")
-                                     .arg(fim.codigoSaida)
-                               : linha;
+        return platform::failure(
+            linha.isEmpty() ? QStringLiteral("A ferramenta de dump terminou com o codigo %1")
+                                  .arg(fim.codigoSaida)
+                            : linha);
     }
     if (tamanho == 0) {
         return comLinha(QStringLiteral("O arquivo de dump ficou vazio"));
@@ -201,7 +203,7 @@ QString motivoDaFalha(const platform::FimDoProcesso& fim, qint64 tamanho,
     if (!dump::terminaComConclusao(finalDoDump)) {
         return comLinha(QStringLiteral("O dump terminou sem a linha final \"-- Dump completed\""));
     }
-    return {};
+    return platform::done();
 }
 
 // Minutes as the settings may hold them ("30", "0,5"), for the log.
@@ -210,19 +212,19 @@ QString textoMinutos(double minutos) {
 }
 
 // Ends the server session the tool used: a tool killed while it waited for a lock leaves its
-// session waiting on the server, holding what it had taken. Empty when the session is gone or
+// session waiting on the server, holding what it had taken. Done when the session is gone or
 // ended; else why it could not be.
-QString encerrarSessao(const QSqlDatabase& conexao, qint64 sessao) {
+platform::Status encerrarSessao(const QSqlDatabase& conexao, qint64 sessao) {
     if (sessao <= 0) {
-        return QStringLiteral("a sessao nao foi identificada");
+        return platform::failure(QStringLiteral("a sessao nao foi identificada"));
     }
     QSqlQuery fim(conexao);
     // 1094: the session ended by itself meanwhile.
     if (!fim.exec(QStringLiteral("KILL CONNECTION %1").arg(sessao)) &&
         fim.lastError().nativeErrorCode() != QLatin1String("1094")) {
-        return fim.lastError().text();
+        return platform::failure(fim.lastError().text());
     }
-    return {};
+    return platform::done();
 }
 
 // Where a local server's socket is when the installation names none, as the tool and the
@@ -247,64 +249,37 @@ private:
     QString m_caminho;
 };
 
-} // namespace
-
-bool TdmMonitor::gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
-                                const QString& AOpcoesExtras, const CopiaDoDump& ACopia) {
-    platform::DeferredErrors falhasDoLog;
-    const bool feito =
-        gerarDumpBanco(falhasDoLog, AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia);
-    falhasDoLog.rethrow();
-    return feito;
-}
-
-bool TdmMonitor::gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QString& AArquivoDump,
-                                bool AIncluirDatabase, const QString& AOpcoesExtras,
-                                const CopiaDoDump& ACopia) {
-    QString falha;
-    QString aviso;
-    try {
-        falha = executarDump(AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia, aviso);
-    } catch (const std::exception& e) {
-        falha = platform::mensagemDe(e);
-    }
-    const QString acao = QStringLiteral("Dump");
-    const QString descricao = QStringLiteral("Criacao do Dump em ") + AArquivoDump;
-    if (falha.isEmpty()) {
-        registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), aviso);
-        return true;
-    }
-    // Nothing of a failed dump is left under a .sql name (its temporary file is gone), and
-    // whatever had the dump's name before is left as it was.
-    registrarPasso(falhasDoLog, gHandle, acao, descricao, QStringLiteral("Erro"),
-                   aviso.isEmpty() ? falha : falha + QStringLiteral("; ") + aviso);
-    falhasDoLog.run([&] { enviarAlerta(alertas::dumpBanco(gHandle, AArquivoDump)); });
-    return false;
-}
-
-QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
-                                 const QString& AOpcoesExtras, const CopiaDoDump& ACopia,
-                                 QString& AAviso) {
-    const QString banco = conBackup.databaseName();
+// The dump itself, of the database `conexao` points at, with the tool found beside the data
+// folder `pastaDados`: why the tool of the "bin" folder was passed over (empty when it was not),
+// or the reason of the failure, which then says that too.
+platform::Result<QString> executarDump(const QSqlDatabase& conexao,
+                                       const ConfigInstalacao& instalacao,
+                                       const QString& pastaDados, const QString& AArquivoDump,
+                                       bool AIncluirDatabase, const QString& AOpcoesExtras,
+                                       const TdmMonitor::CopiaDoDump& ACopia) {
+    const QString banco = conexao.databaseName();
     if (banco.isEmpty()) {
-        throw platform::Error(QStringLiteral("Nenhum banco de dados indicado para o dump"));
+        return platform::failure(QStringLiteral("Nenhum banco de dados indicado para o dump"));
     }
     // The tool would take a name starting with "-" for one of its options.
     if (banco.startsWith(QLatin1Char('-'))) {
-        throw platform::Error(QStringLiteral("Nome de banco de dados invalido: ") + banco);
+        return platform::failure(QStringLiteral("Nome de banco de dados invalido: ") + banco);
     }
-    const dump::Ferramenta ferramenta = dump::localizarFerramenta(gCaminhoData);
-    if (ferramenta.caminho.isEmpty()) {
-        throw platform::Error(ferramenta.motivo);
+    const platform::Result<dump::Ferramenta> ferramenta = dump::localizarFerramenta(pastaDados);
+    if (!ferramenta) {
+        return platform::failure(ferramenta.error());
     }
-    AAviso = ferramenta.motivo;
+    const QString& aviso = ferramenta->aviso;
+    const auto falhou = [&aviso](const QString& motivo) {
+        return platform::failure(aviso.isEmpty() ? motivo : motivo + QStringLiteral("; ") + aviso);
+    };
 
     // The password goes to the tool in a file only this program's user can read, in this
     // process's private runtime folder (never a shared temporary folder), gone when the dump
     // ends, however it ends.
     const platform::Result<QString> execucao = platform::pastaExecucao();
     if (!execucao) {
-        throw platform::Error(execucao.error());
+        return falhou(execucao.error());
     }
     // Nor does the folder stay once the dump is over: the dump is its only user, and the next
     // dump makes it anew.
@@ -315,35 +290,36 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
     const platform::Result<QString> opcoes = platform::criarTemporario(
         arquivoOpcoes, *execucao, QStringLiteral("dump-"), QStringLiteral(".cnf"));
     if (!opcoes) {
-        throw platform::Error(opcoes.error());
+        return falhou(opcoes.error());
     }
     const Descartavel semOpcoes(*opcoes);
     {
         const QByteArray conteudo = dump::arquivoDeOpcoes(instalacao.bancoSenha);
         if (arquivoOpcoes.write(conteudo) != conteudo.size() || !arquivoOpcoes.flush()) {
-            throw platform::Error(QStringLiteral("Nao foi possivel gravar %1: %2")
-                                      .arg(*opcoes, arquivoOpcoes.errorString()));
+            return falhou(QStringLiteral("Nao foi possivel gravar %1: %2")
+                              .arg(*opcoes, arquivoOpcoes.errorString()));
         }
         arquivoOpcoes.close();
     }
 
     platform::Processo processo;
-    processo.programa = ferramenta.caminho;
+    processo.programa = ferramenta->caminho;
     // Only this file, not the server's or the user's option files: the dump connects exactly as
     // the monitor does, and no other password can override the one set here.
     processo.argumentos << QStringLiteral("--defaults-file=") + *opcoes;
     // The tool reaches the server through our relay, which learns the id of its session.
     dump::Rele::Servidor servidor;
-    const QString host = conBackup.hostName();
+    const QString host = conexao.hostName();
     if (host == QLatin1String("localhost")) {
         servidor.socket = instalacao.bancoSocket.isEmpty() ? kSocketPadrao : instalacao.bancoSocket;
     } else {
         servidor.host = host;
-        servidor.porta = conBackup.port();
+        servidor.porta = conexao.port();
     }
-    platform::Result<std::unique_ptr<dump::Rele>> rele = dump::Rele::abrir(*execucao, servidor);
+    const platform::Result<std::unique_ptr<dump::Rele>> rele =
+        dump::Rele::abrir(*execucao, servidor);
     if (!rele) {
-        throw platform::Error(rele.error());
+        return falhou(rele.error());
     }
     processo.argumentos << QStringLiteral("--protocol=SOCKET") << QStringLiteral("--host=localhost")
                         << QStringLiteral("--socket=") + (*rele)->caminho();
@@ -366,16 +342,16 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
     const platform::Result<QString> temporario = platform::criarTemporario(
         saida, pasta, platform::kPrefixoTemporario, QStringLiteral(".sql"));
     if (!temporario) {
-        throw platform::Error(QStringLiteral("Nao foi possivel criar o arquivo de dump: ") +
-                              temporario.error());
+        return falhou(QStringLiteral("Nao foi possivel criar o arquivo de dump: ") +
+                      temporario.error());
     }
     Descartavel semTemporario(*temporario);
     qint64 tamanho = 0;
     QByteArray finalDoDump;
-    processo.saida = [&](const char* dados, qsizetype n) {
+    processo.saida = [&](const char* dados, qsizetype n) -> platform::Status {
         if (saida.write(dados, n) != n) {
-            throw platform::Error(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
-                                  saida.errorString());
+            return platform::failure(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
+                                     saida.errorString());
         }
         tamanho += n;
         if (n >= dump::kFinalGuardado) {
@@ -384,45 +360,88 @@ QString TdmMonitor::executarDump(const QString& AArquivoDump, bool AIncluirDatab
             finalDoDump = (finalDoDump + QByteArray(dados, n)).right(dump::kFinalGuardado);
         }
         if (ACopia) {
-            ACopia(dados, n);
+            // The caller's copy is code of its own: what it raises ends the dump with its
+            // message, as a failed write does.
+            try {
+                ACopia(dados, n);
+            } catch (const std::exception& e) {
+                return platform::failure(platform::mensagemDe(e));
+            }
         }
+        return platform::done();
     };
-    processo.enquantoEspera = [this] { m_utils.presenter().repintar(); };
 
     const platform::Result<platform::FimDoProcesso> fim = platform::executarProcesso(processo);
     saida.close();
     if (!fim || fim->parado || !fim->terminouNormalmente) {
         // The tool did not end by itself: its session may still wait on the server.
-        const QString sessao = encerrarSessao(conBackup, (*rele)->sessao());
+        const platform::Status sessao = encerrarSessao(conexao, (*rele)->sessao());
         (*rele)->fechar();
         if (!fim) {
-            throw platform::Error(fim.error());
+            return falhou(fim.error());
         }
         if (fim->parado) {
             QString motivo =
                 QStringLiteral("Dump sem progresso por %1 minutos").arg(textoMinutos(paradoMin));
-            if (!sessao.isEmpty()) {
-                motivo +=
-                    QStringLiteral("; a sessao do dump no servidor nao foi encerrada: ") + sessao;
+            if (!sessao) {
+                motivo += QStringLiteral("; a sessao do dump no servidor nao foi encerrada: ") +
+                          sessao.error();
             }
-            return motivo;
+            return falhou(motivo);
         }
     }
-    if (const QString falha = motivoDaFalha(*fim, tamanho, finalDoDump); !falha.isEmpty()) {
-        return falha;
+    if (const platform::Status completo = conferirFim(*fim, tamanho, finalDoDump); !completo) {
+        return falhou(completo.error());
     }
     if (const platform::Status gravado = platform::sincronizarArquivo(*temporario); !gravado) {
-        return gravado.error();
+        return falhou(gravado.error());
     }
     // Never over a file that took the name meanwhile (a planted link, another dump): that
     // file stays as it was, and this dump fails with the reason.
     if (const platform::Status renomeado =
             platform::renomearSemSubstituir(*temporario, AArquivoDump);
         !renomeado) {
-        return renomeado.error();
+        return falhou(renomeado.error());
     }
     semTemporario.manter();
     // The dump's bytes are on the disk; a folder that cannot be flushed only delays its name.
     (void)platform::sincronizarPasta(pasta);
-    return {};
+    return aviso;
 }
+
+} // namespace
+
+namespace backup {
+
+bool gerarDumpBanco(TdmMonitor& monitor, const QString& AArquivoDump, bool AIncluirDatabase,
+                    const QString& AOpcoesExtras, const TdmMonitor::CopiaDoDump& ACopia) {
+    platform::DeferredErrors falhasDoLog;
+    const bool feito =
+        gerarDumpBanco(monitor, falhasDoLog, AArquivoDump, AIncluirDatabase, AOpcoesExtras, ACopia);
+    falhasDoLog.rethrow();
+    return feito;
+}
+
+bool gerarDumpBanco(TdmMonitor& monitor, platform::DeferredErrors& falhasDoLog,
+                    const QString& AArquivoDump, bool AIncluirDatabase,
+                    const QString& AOpcoesExtras, const TdmMonitor::CopiaDoDump& ACopia) {
+    const platform::Result<QString> feito =
+        executarDump(monitor.conBackup, monitor.instalacao, monitor.gCaminhoData, AArquivoDump,
+                     AIncluirDatabase, AOpcoesExtras, ACopia);
+    const QString acao = QStringLiteral("Dump");
+    const QString descricao = QStringLiteral("Criacao do Dump em ") + AArquivoDump;
+    if (feito) {
+        monitor.registrarPasso(falhasDoLog, monitor.gHandle, acao, descricao,
+                               QStringLiteral("Realizado"), *feito);
+        return true;
+    }
+    // Nothing of a failed dump is left under a .sql name (its temporary file is gone), and
+    // whatever had the dump's name before is left as it was.
+    monitor.registrarPasso(falhasDoLog, monitor.gHandle, acao, descricao, QStringLiteral("Erro"),
+                           feito.error());
+    falhasDoLog.run(
+        [&] { monitor.enviarAlerta(alertas::dumpBanco(monitor.gHandle, AArquivoDump)); });
+    return false;
+}
+
+} // namespace backup

@@ -1,24 +1,27 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-// What the dump of an ERP database is made of, apart from running it (TdmMonitor::gerarDumpBanco).
+// What the dump of an ERP database is made of, apart from running it (backup::gerarDumpBanco).
 namespace dump {
 
 // The dump tool to run as root.
 struct Ferramenta {
-    QString caminho; // its real path; empty when there is none that may be run
+    QString caminho; // its real path
     // Why the "bin" folder's tool was passed over (it, or a folder above it, may be changed by
-    // another user), or why there is none: for the dump's log line.
-    QString motivo;
+    // another user) for the one of the safe PATH, for the dump's log line; empty when it was not.
+    QString aviso;
 };
 
 // mariadb-dump, else mysqldump, from the "bin" folder beside the database server's data folder
 // when one of them is there and only root (or we) may change it and every folder above it; else
-// from the safe PATH (platform::kPathSeguro), never from the caller's.
-Ferramenta localizarFerramenta(const QString& pastaDados);
+// from the safe PATH (platform::kPathSeguro), never from the caller's. When there is none that
+// may be run, the reason, which also says why the "bin" folder's tool was passed over.
+platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados);
 
 // The options of a full dump of a live database that keeps the ERP's users working: one
 // consistent snapshot read inside a single transaction instead of locked tables, rows streamed

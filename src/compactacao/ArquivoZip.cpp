@@ -12,13 +12,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
-#include <mutex>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -569,28 +566,12 @@ struct ZipEmFluxo::Estado {
             // The producer must not wait for room that will never come.
             deflate.cancelar(motivo);
         }
-        {
-            std::lock_guard trava(mutexDoFim);
-            escritorTerminou = true;
-        }
-        fimDoEscritor.notify_all();
     }
 
-    void esperarEscritor(const std::function<void()>& enquantoEspera = {}) {
-        if (!escritor.joinable()) {
-            return;
+    void esperarEscritor() {
+        if (escritor.joinable()) {
+            escritor.join();
         }
-        std::unique_lock trava(mutexDoFim);
-        while (!fimDoEscritor.wait_for(trava, std::chrono::milliseconds(100),
-                                       [this] { return escritorTerminou; })) {
-            if (enquantoEspera) {
-                trava.unlock();
-                enquantoEspera();
-                trava.lock();
-            }
-        }
-        trava.unlock();
-        escritor.join();
     }
 
     const QString destino;
@@ -601,9 +582,6 @@ struct ZipEmFluxo::Estado {
     zip_error_t erroDaFonte;
     bool lidoAteOFim = false; // writer thread only
     std::thread escritor;
-    std::mutex mutexDoFim;
-    std::condition_variable fimDoEscritor;
-    bool escritorTerminou = false;
     bool encerrado = false;
 };
 
@@ -648,10 +626,10 @@ void ZipEmFluxo::cancelar(const QString& motivo) {
     m->saida.descartar();
 }
 
-void ZipEmFluxo::concluir(const std::function<void()>& enquantoEspera) {
+void ZipEmFluxo::concluir() {
     m->encerrado = true;
     m->deflate.concluir();
-    m->esperarEscritor(enquantoEspera);
+    m->esperarEscritor();
     if (m->deflate.cancelado()) {
         m->saida.descartar();
         // The first reason kept: the writer's own failure, or the compressor's.

@@ -78,11 +78,11 @@ public:
     // The data is not to be kept (the producer failed): the archive is thrown away.
     void cancelar(const QString& motivo);
 
-    // Marks the end of the data, waits until the archive is written (calling `enquantoEspera`
-    // every 100 ms meanwhile, so that a window can repaint), checks it and gives it its name.
+    // Marks the end of the data, waits until the archive is written, checks it and gives it its
+    // name.
     // Raises platform::Error with the archive's name and the reason (a file of its name that
     // appeared meanwhile among them).
-    void concluir(const std::function<void()>& enquantoEspera = {});
+    void concluir();
 
 private:
     struct Estado;

@@ -17,14 +17,10 @@ struct Processo {
     // The program's whole environment: nothing of this process's own is passed on unless it is
     // here, so no secret of ours reaches it by accident.
     QProcessEnvironment ambiente;
-    // Receives the program's standard output as it comes, on a thread of the runner's own; the
-    // program waits while the handler does. A handler that raises ends the program, and the run
-    // fails with the handler's message.
-    std::function<void(const char* dados, qsizetype tamanho)> saida;
-    // Called on the calling thread every `intervaloMs` while the program runs, so that a window
-    // can repaint.
-    std::function<void()> enquantoEspera;
-    int intervaloMs = 100;
+    // Receives the program's standard output as it comes, on the calling thread; the program
+    // waits while the handler does. A handler that fails ends the program, and the run fails
+    // with the handler's reason.
+    std::function<Status(const char* dados, qsizetype tamanho)> saida;
     // When above 0, a program that writes nothing to its standard output for this long (on the
     // system clock; the time `saida` takes does not count) is killed and the run ends with
     // FimDoProcesso::parado: a program stuck on a lock would otherwise be waited for for ever.

@@ -142,9 +142,8 @@ public:
     // [BACKUP] DUMP_PARADO_MIN minutes is ended, with its server session. Otherwise the
     // temporary file is deleted, the "Dump" line says "Erro" with the reason (the tool's own last
     // error line when it gave one), the dump alert goes out and the result is false. Either
-    // line also says when the tool of the "bin" folder was passed over. The window repaints
-    // while the dump runs. A log line that cannot be written raises platform::Error once all of
-    // that is done.
+    // line also says when the tool of the "bin" folder was passed over. A log line that cannot
+    // be written raises platform::Error once all of that is done.
     bool gerarDumpBanco(const QString& AArquivoDump, bool AIncluirDatabase,
                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia = {});
     // Backs up every ERP database of the server into APasta: the dump, compressed while it is
@@ -157,33 +156,6 @@ public:
     // raised once every database has been backed up (and the closing message is not shown).
     void executarBackupTolvarena(qint32 ATipo, const QString& APasta, bool AAvisaConcluido);
 
-private:
-    // gerarDumpBanco with a log line that cannot be written kept in `falhasDoLog`: the alert of a
-    // failed dump still goes out, and the dump that succeeded still counts.
-    bool gerarDumpBanco(platform::DeferredErrors& falhasDoLog, const QString& AArquivoDump,
-                        bool AIncluirDatabase, const QString& AOpcoesExtras,
-                        const CopiaDoDump& ACopia);
-    // The dump itself: the reason of a failure, empty when done; AAviso gets why the tool of
-    // the "bin" folder was passed over.
-    QString executarDump(const QString& AArquivoDump, bool AIncluirDatabase,
-                         const QString& AOpcoesExtras, const CopiaDoDump& ACopia, QString& AAviso);
-    void backupDoBanco(platform::DeferredErrors& falhasDoLog, const QString& ALetraTipo,
-                       const QString& APasta);
-    void copiarBackupExterno(platform::DeferredErrors& falhasDoLog, const QString& APasta,
-                             const QString& AArquivo);
-    // The local folder, one level, owner-only.
-    void criarPastaDoBackup(const QString& APasta);
-    // The upload of the archive AArquivo of APasta under the upload name AEnvio, and the archive
-    // name it keeps afterwards whatever the outcome; a leftover under the upload name gets an
-    // archive name of its own first.
-    void enviarBackup(platform::DeferredErrors& falhasDoLog, const QString& APasta,
-                      const QString& ALetraTipo, const QString& AArquivo, const QString& AEnvio);
-    // The reason for a "Realizado" line whose files went to a drive without Unix modes (FAT,
-    // NTFS, CIFS), given once per run and folder; empty otherwise.
-    QString avisoDePermissoes(const QString& APasta);
-    QStringList m_pastasSemPermissoesAvisadas;
-
-public:
     // --- reports/ ---
     // The one FTP client of the program. Endpoint, account, port, passive mode and TLS are set
     // anew by every conectarFTP; its time bounds are its own.

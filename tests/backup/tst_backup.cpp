@@ -826,7 +826,6 @@ private Q_SLOTS:
         }
         QVERIFY(
             !testsupport::lerArquivo(logsistema::nomeArquivo(1208, kAgora.date())).contains(senha));
-        QVERIFY(a.tela.repinturas >= 2);
     }
 
     // The tool reads the password exactly as set, whatever characters it holds.

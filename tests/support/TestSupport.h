@@ -120,14 +120,12 @@ public:
                      int minimo, int maximo, int formato) override;
     void setCursor(ui::Cursor cursor) override { cursores.append(cursor); }
     void processarEventos() override { ++eventosProcessados; }
-    void repintar() override { ++repinturas; }
 
     QList<Mensagem> mensagens;
     QList<Progresso> progresso;
     QList<ui::Cursor> cursores;
     QList<bool> respostas; // answers to the next questions, in order
     int eventosProcessados = 0;
-    int repinturas = 0;
 
     // The password and input prompts: what was asked, and what the "user" types next, in order
     // (a cancel when the list is empty or holds nothing).
