@@ -244,23 +244,6 @@ public:
     void enviarAlerta(const struct Alerta& alerta);
 
 private:
-    // --- reports/ ---
-    void estatisticaDoBanco(const QString& ABanco, const QString& APasta, const QString& AVersaoErp,
-                            const QDate& AInicio, const QDate& AFim);
-    // Packs every XML document of APasta into AArquivo, uploads it when gSubir is on (a
-    // configurable upload with APermitirConfiguracao; alerting with AAlertaEnvio when it fails,
-    // running ADepoisDoEnvio when it went through) and deletes the documents.
-    void enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
-                             const QString& APastaRemota, bool APermitirConfiguracao,
-                             const QString& ADescricaoCompactar, const QString& ADescricaoEnvio,
-                             const std::function<void()>& AAlertaEnvio,
-                             const std::function<void()>& ADepoisDoEnvio = {});
-    void logDoBanco(const QString& ABanco, const QString& APasta, const QDate& AOntem);
-    void visaoGeralDoBanco(const QString& ABanco, const QString& APasta, qint32 ATipo,
-                           const QDate& AData);
-    void enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
-                                const QString& ANomeIndice);
-
     // One step of the loading; a failure is logged and the loading goes on with the next step.
     template <typename Passo>
     void passoDeCarga(platform::DeferredErrors& falhasDoLog, const QString& descricao,
