@@ -1,29 +1,39 @@
+#include "instalacao/Instalacao.h"
 #include "net/FtpClient.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "platform/Paths.h"
+#include "reports/Relatorios.h"
 #include "settings/uMonitor.h"
 
 #include <QFile>
 #include <cstdio>
 
-bool TdmMonitor::ftpConfiguracaoCompleta() const {
-    return !gDiretorioFTP.isEmpty() && !gUserNameFTP.isEmpty() && !gHostFTP.isEmpty() &&
-           !gSenhaFTP.isEmpty() && gPortaFTP > 0;
+namespace relatorios {
+
+ContaFtp contaFtp(const TdmMonitor& monitor) {
+    return {monitor.gDiretorioFTP, monitor.gUserNameFTP, monitor.gHostFTP, monitor.gSenhaFTP,
+            monitor.gPortaFTP,     monitor.gPassivoFTP,  monitor.gTlsFTP};
 }
 
-QString TdmMonitor::conectarFTP(const QString& APastaPadrao, bool APermitirConfiguracao) {
-    idftpAtu.disconnect();
+bool ftpConfiguracaoCompleta(const ContaFtp& conta) {
+    return !conta.pasta.isEmpty() && !conta.usuario.isEmpty() && !conta.host.isEmpty() &&
+           !conta.senha.isEmpty() && conta.porta > 0;
+}
+
+QString conectarFTP(net::FtpClient& ftp, const ContaFtp& conta, const ConfigInstalacao& instalacao,
+                    const QString& APastaPadrao, bool APermitirConfiguracao) {
+    ftp.disconnect();
     QString pasta;
-    if (APermitirConfiguracao && ftpConfiguracaoCompleta()) {
-        idftpAtu.setUser(gUserNameFTP);
-        idftpAtu.setHost(gHostFTP);
-        idftpAtu.setPassword(gSenhaFTP);
-        idftpAtu.setPort(gPortaFTP);
-        idftpAtu.setPassive(gPassivoFTP);
-        idftpAtu.setTls(net::ftpTlsDeTexto(gTlsFTP, platform::monitorSettingsPath() +
-                                                        QStringLiteral(" [FTP] TLS")));
-        pasta = gDiretorioFTP;
+    if (APermitirConfiguracao && ftpConfiguracaoCompleta(conta)) {
+        ftp.setUser(conta.usuario);
+        ftp.setHost(conta.host);
+        ftp.setPassword(conta.senha);
+        ftp.setPort(conta.porta);
+        ftp.setPassive(conta.passivo);
+        ftp.setTls(net::ftpTlsDeTexto(conta.tls, platform::monitorSettingsPath() +
+                                                     QStringLiteral(" [FTP] TLS")));
+        pasta = conta.pasta;
     } else {
         const QString arquivo = platform::installSettingsPath();
         const auto exigir = [&arquivo](const QString& valor, const char* chave) {
@@ -36,29 +46,29 @@ QString TdmMonitor::conectarFTP(const QString& APastaPadrao, bool APermitirConfi
         exigir(instalacao.ftpHost, "HOST");
         exigir(instalacao.ftpUsuario, "USUARIO");
         exigir(instalacao.ftpSenha, "SENHA");
-        idftpAtu.setUser(instalacao.ftpUsuario);
-        idftpAtu.setHost(instalacao.ftpHost);
-        idftpAtu.setPassword(instalacao.ftpSenha);
-        idftpAtu.setPort(instalacao.ftpPorta);
-        idftpAtu.setPassive(true);
-        idftpAtu.setTls(
-            net::ftpTlsDeTexto(instalacao.ftpTls, arquivo + QStringLiteral(" [FTP] TLS")));
+        ftp.setUser(instalacao.ftpUsuario);
+        ftp.setHost(instalacao.ftpHost);
+        ftp.setPassword(instalacao.ftpSenha);
+        ftp.setPort(instalacao.ftpPorta);
+        ftp.setPassive(true);
+        ftp.setTls(net::ftpTlsDeTexto(instalacao.ftpTls, arquivo + QStringLiteral(" [FTP] TLS")));
         pasta = APastaPadrao;
     }
-    idftpAtu.setCaFile(instalacao.ftpCaArquivo);
+    ftp.setCaFile(instalacao.ftpCaArquivo);
     // Beside the settings that name the servers: whoever may change those may change this too.
-    idftpAtu.setTlsMemoryFile(
+    ftp.setTlsMemoryFile(
         platform::joinPath(platform::rootDir(), QStringLiteral("TolvarenaFtpTls.ini")));
-    idftpAtu.connect();
-    idftpAtu.changeDir(pasta);
+    ftp.connect();
+    ftp.changeDir(pasta);
     return pasta;
 }
 
-void TdmMonitor::enviarArquivoFTP(const QString& APastaLocal, const QString& ANomeArquivo) {
-    idftpAtu.store(platform::joinPath(APastaLocal, ANomeArquivo), ANomeArquivo);
+void enviarArquivoFTP(net::FtpClient& ftp, const QString& APastaLocal,
+                      const QString& ANomeArquivo) {
+    ftp.store(platform::joinPath(APastaLocal, ANomeArquivo), ANomeArquivo);
 }
 
-void TdmMonitor::moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo) {
+void moverParaEnviados(const QString& APastaLocal, const QString& ANomeArquivo) {
     const QString enviados = platform::joinPath(APastaLocal, QStringLiteral("enviados"));
     // Each step failing leaves the file where it was; without the folder nothing else can work.
     if (!platform::criarPastaPrivada(enviados)) {
@@ -70,3 +80,5 @@ void TdmMonitor::moverParaEnviados(const QString& APastaLocal, const QString& AN
     std::rename(QFile::encodeName(platform::joinPath(APastaLocal, ANomeArquivo)).constData(),
                 QFile::encodeName(destino).constData());
 }
+
+} // namespace relatorios

@@ -7,6 +7,8 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "reports/ArquivosRelatorio.h"
+#include "reports/Consultas.h"
+#include "reports/Relatorios.h"
 #include "settings/uMonitor.h"
 #include "util/uUtils.h"
 
@@ -18,50 +20,17 @@
 
 namespace {
 
-// Four columns of the company row and eighteen counts of the period; the counts are read by name.
-const QString kConsultaEstatisticas = QStringLiteral(
-    "select NOMEEMPRESA, NOMEFANTASIA, SEGMENTO_EMPRESA, EMPRESA_USU,\n"
-    "(select count(tabvendas.NUMVENDA) from tabclientes, tabvendedores inner join tabvendas\n"
-    "  where tabclientes.CODCLI = tabvendas.CODCLIENTE"
-    " and tabvendedores.CODVENDEDOR = tabvendas.CODVENDEDOR\n"
-    "  and tabvendas.TIPO_NOTA = 0 and length(tabvendas.STATUS_PROC_NFE) > 0"
-    " and tabvendas.DATAVENDA between :vp1 and :vp2) as NFEVENDA,\n"
-    "(select count(CODIGO) from tabnota where TIPO_NOTA = 2 and length(STATUS_PROC_NFE) > 0"
-    " and DATAVENDA between :vp1 and :vp2) as NFEMANUAL,\n"
-    "(select count(CODIGO) from tabnota where TIPO_NOTA = 3 and length(STATUS_PROC_NFE) > 0"
-    " and DATAVENDA between :vp1 and :vp2) as NFSEMANUAL,\n"
-    "(select count(tabvendas.NUMVENDA) from tabclientes, tabvendedores inner join tabvendas\n"
-    "  where tabclientes.CODCLI = tabvendas.CODCLIENTE"
-    " and tabvendedores.CODVENDEDOR = tabvendas.CODVENDEDOR\n"
-    "  and tabvendas.TIPO_NOTA = 0 and length(tabvendas.CFE_STATUS_PROC_NF) > 0"
-    " and tabvendas.DATAVENDA between :vp1 and :vp2) as CFEVENDA,\n"
-    "(select count(CODIGO) from tabnota where TIPO_NOTA = 4 and length(STATUS_PROC_NFE) > 0"
-    " and DATAVENDA between :vp1 and :vp2) as CFEMANUAL,\n"
-    "(select count(CODCLI) from tabclientes) as CLIENTES,\n"
-    "(select count(CODFOR) from tabfornecedores) as FORNECEDORES,\n"
-    "(select count(CODPRODUTO) from tabprodutos) as PRODUTOS,\n"
-    "(select count(NUMORCA) from taborca where DATAORCA between :vp1 and :vp2) as ORCAMENTOS,\n"
-    "(select count(NUMVENDA) from tabvendas where (VENDATIPO = 0 or VENDATIPO = 12)"
-    " and DATAVENDA between :vp1 and :vp2) as VENDAS,\n"
-    "(select count(NUMCOMPRA) from tabcompras where TIPOCOMPRA = 1"
-    " and DATACOMPRA between :vp1 and :vp2) as DESPESAS,\n"
-    "(select count(NUMCOMPRA) from tabcompras where (TIPOCOMPRA = 0 or TIPOCOMPRA = 4)"
-    " and DATACOMPRA between :vp1 and :vp2) as COMPRAS,\n"
-    "(select count(tabbolvenda.NUMBOLE) from tabvendas inner join tabbolvenda"
-    " on tabvendas.NUMVENDA = tabbolvenda.NUMVENDA\n"
-    "  where tabbolvenda.GERADO_BOLETO_BANCARIO = 1"
-    " and tabvendas.DATAVENDA between :vp1 and :vp2) as BOLETOS,\n"
-    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 2"
-    " and DATAVENDA between :vp1 and :vp2) as CONSIGNACOES,\n"
-    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 3"
-    " and DATAVENDA between :vp1 and :vp2) as DEVOLUCOES,\n"
-    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 6"
-    " and DATAVENDA between :vp1 and :vp2) as TROCAS,\n"
-    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 1"
-    " and DATAVENDA between :vp1 and :vp2) as BONIFICACOES,\n"
-    "(select count(NUMVENDA) from tabvendas where VENDATIPO = 4"
-    " and DATAVENDA between :vp1 and :vp2) as GARANTIAS\n"
-    "from tabdollar");
+// The statistics query (reports/consultas/estatistica_uso.sql): four columns of the company row
+// and eighteen counts of the period between :vp1 and :vp2; the counts are read by name.
+QString consultaEstatisticas() {
+    const platform::Result<QString> texto =
+        relatorios::textoDaConsulta(QStringLiteral("estatistica_uso"));
+    if (!texto) {
+        throw platform::Error(
+            QStringLiteral("Consulta da Estatistica de Uso nao encontrada no programa"));
+    }
+    return *texto;
+}
 
 // The counts in the order of the document.
 const char* const kContagens[] = {
@@ -208,90 +177,72 @@ void escreverTabdollar(const QString& caminho, qint32 handle, const QDate& hoje,
     documento.gravar();
 }
 
-} // namespace
-
-void TdmMonitor::sendEstatisticaUsotoFTP() {
-    const QString versaoErp = m_utils.getFromConfig(QStringLiteral("DIV"), QStringLiteral("VER"),
-                                                    platform::erpConfigPath());
-    const QDate hoje = platform::clock().today();
-    Periodo periodo;
-    periodo.fim = QDate(hoje.year(), hoje.month(), 1).addDays(-1);
-    periodo.inicio = QDate(periodo.fim.year(), periodo.fim.month(), 1);
-    const QString pasta = relatorios::criarPastaRelatorios();
-
-    for (const QString& banco : db::listarBancos(dm().FDConnection)) {
-        if (db::ehBancoErp(banco) && conectarBancoDados(banco)) {
-            estatisticaDoBanco(banco, pasta, versaoErp, periodo.inicio, periodo.fim);
-        }
-        platform::clock().sleep(500);
-    }
-}
-
-void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta,
-                                    const QString& AVersaoErp, const QDate& AInicio,
-                                    const QDate& AFim) {
-    const auto registrar = [this](const QString& acao, const QString& descricao,
-                                  const QString& resultado, const QString& excecao) {
-        logSistemaMonitor(gHandle, acao, descricao, resultado, excecao);
+void estatisticaDoBanco(TdmMonitor& monitor, const QString& ABanco, const QString& APasta,
+                        const QString& AVersaoErp, const Periodo& periodo) {
+    const qint32 handle = monitor.gHandle;
+    const auto registrar = [&monitor, handle](const QString& acao, const QString& descricao,
+                                              const QString& resultado, const QString& excecao) {
+        monitor.logSistemaMonitor(handle, acao, descricao, resultado, excecao);
     };
     const QString xml = QStringLiteral("XML");
     const QString realizado = QStringLiteral("Realizado");
     const QString erro = QStringLiteral("Erro");
-    if (gHandle < 1) {
+    if (handle < 1) {
         registrar(xml, QStringLiteral("Estatistica de Uso, Banco: ") + ABanco, erro,
                   QStringLiteral("Handle do Cliente esta 0"));
         return;
     }
     const QDate hoje = platform::clock().today();
-    const QString h = QString::number(gHandle);
+    const QString h = QString::number(handle);
     const QString dia = TdmUtils::soNumericos(TdmUtils::dateToString(hoje));
-    const Periodo periodo{AInicio, AFim};
 
     // --- the usage statistics ---
     std::optional<QSqlQuery> qryEstatisticas;
     try {
-        qryEstatisticas = db::executar(conBackup, kConsultaEstatisticas,
-                                       {{QStringLiteral(":vp1"), QDateTime(AInicio, QTime(0, 0))},
-                                        {QStringLiteral(":vp2"), QDateTime(AFim, QTime(0, 0))}});
+        qryEstatisticas =
+            db::executar(monitor.conBackup, consultaEstatisticas(),
+                         {{QStringLiteral(":vp1"), QDateTime(periodo.inicio, QTime(0, 0))},
+                          {QStringLiteral(":vp2"), QDateTime(periodo.fim, QTime(0, 0))}});
         registrar(xml, QStringLiteral("Inicio Coleta de informacoes para Estatistica de Uso"), {},
                   {});
     } catch (const std::exception& e) {
         registrar(xml, QStringLiteral("Estatistica de Uso, Banco: ") + ABanco, erro,
                   platform::mensagemDe(e));
-        enviarAlerta(alertas::estatisticaUso(gHandle));
+        monitor.enviarAlerta(alertas::estatisticaUso(handle));
     }
     if (qryEstatisticas && qryEstatisticas->next()) {
-        const QString documento =
-            platform::joinPath(APasta, QStringLiteral("XML") + h + QString::number(AFim.month()) +
-                                           QString::number(AFim.year()) + QStringLiteral(".xml"));
+        const QString documento = platform::joinPath(
+            APasta, QStringLiteral("XML") + h + QString::number(periodo.fim.month()) +
+                        QString::number(periodo.fim.year()) + QStringLiteral(".xml"));
         const QString arquivo =
             QStringLiteral("H") + h + QStringLiteral("D") + dia + QStringLiteral("XML.zip");
         try {
-            escreverEstatistica(documento, gHandle, AVersaoErp, periodo, *qryEstatisticas);
+            escreverEstatistica(documento, handle, AVersaoErp, periodo, *qryEstatisticas);
             registrar(xml, QStringLiteral("Criacao do XML da Estatistica, Banco: ") + ABanco,
                       realizado, {});
-            enviarDocumentosXml(APasta, arquivo, QStringLiteral("/web/monitor/estatisticauso"),
-                                false, QStringLiteral("Compactar os XML da Estatistica de Uso"),
-                                QStringLiteral("Envio do XML da Estatistica para FTP"),
-                                [this, &documento] {
-                                    enviarAlerta(alertas::estatisticaXmlFtp(gHandle, documento));
-                                });
+            relatorios::enviarDocumentosXml(
+                monitor, APasta, arquivo, QStringLiteral("/web/monitor/estatisticauso"), false,
+                QStringLiteral("Compactar os XML da Estatistica de Uso"),
+                QStringLiteral("Envio do XML da Estatistica para FTP"),
+                [&monitor, handle, &documento] {
+                    monitor.enviarAlerta(alertas::estatisticaXmlFtp(handle, documento));
+                });
         } catch (const std::exception& e) {
             registrar(xml, QStringLiteral("Criacao do XML da Estatistica, Banco: ") + ABanco, erro,
                       platform::mensagemDe(e));
-            enviarAlerta(alertas::estatisticaXml(gHandle, documento));
+            monitor.enviarAlerta(alertas::estatisticaXml(handle, documento));
         }
     }
 
     // --- the company record ---
     std::optional<QSqlQuery> qryTabdollar;
     try {
-        qryTabdollar = db::executar(conBackup, QStringLiteral("select * from tabdollar"));
+        qryTabdollar = db::executar(monitor.conBackup, QStringLiteral("select * from tabdollar"));
         registrar(xml, QStringLiteral("Inicio Coleta de informacoes para tabdollar"), {}, {});
     } catch (const std::exception& e) {
         registrar(xml, QStringLiteral("tabdollar, Banco: ") + ABanco, erro,
                   platform::mensagemDe(e));
-        enviarAlerta(alertas::tabdollar(gHandle));
+        monitor.enviarAlerta(alertas::tabdollar(handle));
     }
     if (qryTabdollar && qryTabdollar->next()) {
         const QString documento = platform::joinPath(
@@ -302,56 +253,81 @@ void TdmMonitor::estatisticaDoBanco(const QString& ABanco, const QString& APasta
         try {
             const QSqlRecord linha = qryTabdollar->record();
             qryTabdollar.reset();
-            escreverTabdollar(documento, gHandle, hoje, linha);
+            escreverTabdollar(documento, handle, hoje, linha);
             registrar(xml, QStringLiteral("Criacao do XML da tabdollar, Banco: ") + ABanco,
                       realizado, {});
-            enviarDocumentosXml(
-                APasta, arquivo, QStringLiteral("/web/monitor/tabdollar"), false,
+            relatorios::enviarDocumentosXml(
+                monitor, APasta, arquivo, QStringLiteral("/web/monitor/tabdollar"), false,
                 QStringLiteral("Compactar os XML da tabdollar"),
                 QStringLiteral("Envio do XML da tabdollar para FTP"),
-                [this, &documento] { enviarAlerta(alertas::tabdollarXmlFtp(gHandle, documento)); });
+                [&monitor, handle, &documento] {
+                    monitor.enviarAlerta(alertas::tabdollarXmlFtp(handle, documento));
+                });
         } catch (const std::exception& e) {
             registrar(xml, QStringLiteral("Criacao do XML da tabdollar, Banco: ") + ABanco, erro,
                       platform::mensagemDe(e));
-            enviarAlerta(alertas::tabdollarXml(gHandle, documento));
+            monitor.enviarAlerta(alertas::tabdollarXml(handle, documento));
         }
     }
 }
 
-void TdmMonitor::enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
-                                     const QString& APastaRemota, bool APermitirConfiguracao,
-                                     const QString& ADescricaoCompactar,
-                                     const QString& ADescricaoEnvio,
-                                     const std::function<void()>& AAlertaEnvio,
-                                     const std::function<void()>& ADepoisDoEnvio) {
+} // namespace
+
+namespace relatorios {
+
+void enviarEstatisticaUso(TdmMonitor& monitor) {
+    const QString versaoErp = monitor.utils().getFromConfig(
+        QStringLiteral("DIV"), QStringLiteral("VER"), platform::erpConfigPath());
+    const QDate hoje = platform::clock().today();
+    Periodo periodo;
+    periodo.fim = QDate(hoje.year(), hoje.month(), 1).addDays(-1);
+    periodo.inicio = QDate(periodo.fim.year(), periodo.fim.month(), 1);
+    const QString pasta = criarPastaRelatorios();
+
+    for (const QString& banco : db::listarBancos(monitor.dm().FDConnection)) {
+        if (db::ehBancoErp(banco) && monitor.conectarBancoDados(banco)) {
+            estatisticaDoBanco(monitor, banco, pasta, versaoErp, periodo);
+        }
+        platform::clock().sleep(500);
+    }
+}
+
+void enviarDocumentosXml(TdmMonitor& monitor, const QString& APasta, const QString& AArquivo,
+                         const QString& APastaRemota, bool APermitirConfiguracao,
+                         const QString& ADescricaoCompactar, const QString& ADescricaoEnvio,
+                         const std::function<void()>& AAlertaEnvio,
+                         const std::function<void()>& ADepoisDoEnvio) {
+    const qint32 handle = monitor.gHandle;
     const QString compactar = QStringLiteral("Compactar");
     try {
-        compactacao::criarZip(platform::joinPath(APasta, AArquivo),
-                              relatorios::documentosXml(APasta));
-        logSistemaMonitor(gHandle, compactar, ADescricaoCompactar, QStringLiteral("Realizado"), {});
+        compactacao::criarZip(platform::joinPath(APasta, AArquivo), documentosXml(APasta));
+        monitor.logSistemaMonitor(handle, compactar, ADescricaoCompactar,
+                                  QStringLiteral("Realizado"), {});
     } catch (const std::exception& e) {
         // The upload below still sends whatever archive of that name exists.
-        logSistemaMonitor(gHandle, compactar, ADescricaoCompactar, QStringLiteral("Erro"),
-                          platform::mensagemDe(e));
+        monitor.logSistemaMonitor(handle, compactar, ADescricaoCompactar, QStringLiteral("Erro"),
+                                  platform::mensagemDe(e));
     }
-    if (gSubir) {
+    if (monitor.gSubir) {
         bool enviado = false;
         try {
-            conectarFTP(APastaRemota, APermitirConfiguracao);
-            enviarArquivoFTP(APasta, AArquivo);
-            moverParaEnviados(APasta, AArquivo);
-            logSistemaMonitor(gHandle, QStringLiteral("XML"), ADescricaoEnvio,
-                              QStringLiteral("Realizado"), {});
-            atualizaDataUltimoProcessamento(cUltimaEstatistica);
+            monitor.conectarFTP(APastaRemota, APermitirConfiguracao);
+            monitor.enviarArquivoFTP(APasta, AArquivo);
+            monitor.moverParaEnviados(APasta, AArquivo);
+            monitor.logSistemaMonitor(handle, QStringLiteral("XML"), ADescricaoEnvio,
+                                      QStringLiteral("Realizado"), {});
+            monitor.atualizaDataUltimoProcessamento(cUltimaEstatistica);
             enviado = true;
         } catch (const std::exception& e) {
-            logSistemaMonitor(gHandle, QStringLiteral("XML"), ADescricaoEnvio,
-                              QStringLiteral("Erro"), platform::mensagemDe(e));
+            monitor.logSistemaMonitor(handle, QStringLiteral("XML"), ADescricaoEnvio,
+                                      QStringLiteral("Erro"), platform::mensagemDe(e));
             AAlertaEnvio();
         }
         if (enviado && ADepoisDoEnvio) {
             ADepoisDoEnvio();
         }
     }
-    relatorios::apagarDocumentosXml(APasta);
+    apagarDocumentosXml(APasta);
 }
+
+} // namespace relatorios

@@ -5,6 +5,7 @@
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 #include "reports/ArquivosRelatorio.h"
+#include "reports/Consultas.h"
 #include "util/uUtils.h"
 
 #include <QDomDocument>
@@ -14,13 +15,6 @@
 #include <QSqlRecord>
 #include <QXmlStreamWriter>
 #include <charconv>
-#include <mutex>
-
-// Outside any namespace, as Q_INIT_RESOURCE requires: the queries live in a static library,
-// whose resources are registered only when asked for.
-static void registrarConsultas() {
-    Q_INIT_RESOURCE(visao_geral);
-}
 
 namespace visaogeral {
 
@@ -150,15 +144,13 @@ const QList<Secao>& secoes() {
 }
 
 QString textoDaConsulta(int numero) {
-    static std::once_flag registradas;
-    std::call_once(registradas, registrarConsultas);
-    QFile arquivo(
-        QStringLiteral(":/consultas/visao_geral_%1.sql").arg(numero, 2, 10, QLatin1Char('0')));
-    if (!arquivo.open(QIODevice::ReadOnly)) {
+    const platform::Result<QString> texto = relatorios::textoDaConsulta(
+        QStringLiteral("visao_geral_%1").arg(numero, 2, 10, QLatin1Char('0')));
+    if (!texto) {
         throw platform::Error(
             QStringLiteral("Consulta %1 da Visao Geral nao encontrada no programa").arg(numero));
     }
-    return QString::fromUtf8(arquivo.readAll());
+    return *texto;
 }
 
 QString textoDoValor(double valor) {

@@ -211,23 +211,6 @@ public:
     void enviarAlerta(const struct Alerta& alerta);
 
 private:
-    // --- reports/ ---
-    void estatisticaDoBanco(const QString& ABanco, const QString& APasta, const QString& AVersaoErp,
-                            const QDate& AInicio, const QDate& AFim);
-    // Packs every XML document of APasta into AArquivo, uploads it when gSubir is on (a
-    // configurable upload with APermitirConfiguracao; alerting with AAlertaEnvio when it fails,
-    // running ADepoisDoEnvio when it went through) and deletes the documents.
-    void enviarDocumentosXml(const QString& APasta, const QString& AArquivo,
-                             const QString& APastaRemota, bool APermitirConfiguracao,
-                             const QString& ADescricaoCompactar, const QString& ADescricaoEnvio,
-                             const std::function<void()>& AAlertaEnvio,
-                             const std::function<void()>& ADepoisDoEnvio = {});
-    void logDoBanco(const QString& ABanco, const QString& APasta, const QDate& AOntem);
-    void visaoGeralDoBanco(const QString& ABanco, const QString& APasta, qint32 ATipo,
-                           const QDate& AData);
-    void enviarIndiceVisaoGeral(const QString& APasta, const QString& ADocumento,
-                                const QString& ANomeIndice);
-
     TdmUtils& m_utils;
     QString m_nomeConexao;
 

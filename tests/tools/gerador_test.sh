@@ -11,9 +11,8 @@ done
 
 aqui="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 gerador="$aqui/../../tools/gerar-dados-erp"
-consultas="$aqui/consultas"
-# The overview queries are run from the files the program itself is built with.
-consultas_visao="$aqui/../../src/reports/consultas"
+# The statistics and overview queries are run from the files the program itself is built with.
+consultas="$aqui/../../src/reports/consultas"
 # A fixed day keeps every run identical; 5 January 2018 makes December 2017 the previous month.
 hoje=2018-01-05
 inicio_mes=2018-01-01
@@ -68,10 +67,9 @@ nome="$(sql "${bancos[0]}" -e "SELECT HEX(DESCRICAO) FROM tabestoque WHERE CODES
 
 # Runs one query file with its parameters written in as literals.
 consulta() {
-    local arquivo="$1" vp="$2" pasta="$consultas"
-    [[ $arquivo == visao_geral_* ]] && pasta="$consultas_visao"
+    local arquivo="$1" vp="$2"
     sed -e "s/:vp1/'$inicio_anterior 00:00:00'/g; s/:vp2/'$fim_anterior 00:00:00'/g; s/:vp\b/'$vp'/g" \
-        "$pasta/$arquivo.sql" | sql "${bancos[0]}"
+        "$consultas/$arquivo.sql" | sql "${bancos[0]}"
 }
 
 linha="$(consulta estatistica_uso "")"
