@@ -561,8 +561,9 @@ void TfrmTolvMonitor::btnInstalarClick() {
                    QStringLiteral("o servico nao foi registrado em %1 segundos"));
         exibirStatus(70, QStringLiteral("Instalando Serviço.."));
         if (!m_monitor.servicoRodando(kServicoMonitor)) {
-            falhasDoLog.run([this] { m_monitor.ligaServico(kServicoMonitor); });
-            if (m_monitor.ultimaEsperaEsgotada()) {
+            const servico::Espera espera = servico::ligarOuDesligar(
+                m_monitor, kServicoMonitor, servico::Pedido::Iniciar, falhasDoLog);
+            if (espera.fim == servico::FimDaEspera::Esgotado) {
                 tempoEsgotado(kNaoIniciou, QStringLiteral("o servico nao iniciou em %1 segundos")
                                                .arg(servico::kLimiteEsperaMs / 1000));
             }
@@ -657,8 +658,9 @@ void TfrmTolvMonitor::btnAtivarClick() {
     platform::DeferredErrors falhas;
     bool esgotado = false;
     if (!m_monitor.servicoRodando(kServicoMonitor)) {
-        falhas.run([this] { m_monitor.ligaServico(kServicoMonitor); });
-        esgotado = m_monitor.ultimaEsperaEsgotada();
+        esgotado =
+            servico::ligarOuDesligar(m_monitor, kServicoMonitor, servico::Pedido::Iniciar, falhas)
+                .fim == servico::FimDaEspera::Esgotado;
     }
     exibirStatus(70, QStringLiteral("Inicializando Serviço..."));
     if (m_monitor.servicoRodando(kServicoMonitor)) {
@@ -704,8 +706,9 @@ void TfrmTolvMonitor::btnPararClick() {
         return;
     }
     if (m_monitor.servicoRodando(kServicoMonitor)) {
-        falhas.run([this] { m_monitor.desligaServico(kServicoMonitor); });
-        esgotado = m_monitor.ultimaEsperaEsgotada();
+        esgotado =
+            servico::ligarOuDesligar(m_monitor, kServicoMonitor, servico::Pedido::Parar, falhas)
+                .fim == servico::FimDaEspera::Esgotado;
     }
     exibirStatus(60, QStringLiteral("Parando Serviço..."));
     if (m_monitor.servicoRodando(kServicoMonitor)) {

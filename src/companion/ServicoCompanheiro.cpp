@@ -30,8 +30,8 @@ namespace companheiro {
 namespace {
 
 int g_pipeDeSinais[2] = {-1, -1};
-// Set by the handler itself: a scheduled time waiting for the window's run looks at it without
-// the event loop, which does not turn meanwhile.
+// Set by the handler itself: the looks that were due while a batch held the event loop see the
+// stop before the event loop has taken it, and start no other batch.
 std::atomic<bool> g_pararPedido{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -159,13 +159,14 @@ int executarServico(QCoreApplication& app) {
         modulos.monitor.preencherVarGlobais();
         modulos.dm.abrirConexaoPrincipal();
     };
-    tarefas::AgendaTarefas agenda(monitor, {carregar, [&monitor] { executarLote(monitor); },
-                                            [] { return g_pararPedido.load(); }});
+    tarefas::AgendaTarefas agenda(monitor, {carregar, [&monitor] { executarLote(monitor); }});
     // On a thread of its own: a batch holds this thread for its whole run, and a hung one for
     // as long as it hangs; the alert must go out all the same.
     tarefas::VigiaBackup vigia;
     vigia.iniciar();
     // A look every second: the times are to the second, and a look reads two keys of one file.
+    // A look never waits: a time that finds the window's run going is taken up again by the
+    // following looks, so the event loop keeps turning and a stop is taken at once.
     QTimer relogio;
     relogio.setInterval(1000);
     const auto olhar = [&agenda] {
@@ -189,6 +190,7 @@ int executarServico(QCoreApplication& app) {
     const int codigo = app.exec();
 
     avisarSystemd("STOPPING=1");
+    agenda.encerrar();
     vigia.parar();
     if (!arquivoPronto.isEmpty()) {
         retirarAvisoRunit(arquivoPronto);

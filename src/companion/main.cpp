@@ -60,32 +60,40 @@ platform::ServiceEnvironment ambienteDoServico() {
 // names, else this program's.
 QString travaDoServico(platform::ServiceManager& gerenciador) {
     QString raiz = platform::rootDir();
-    try {
-        for (const auto& [nome, valor] : gerenciador.installedEnvironment(kServicoMonitor)) {
-            if (nome == QLatin1String("TOLVARENA_ROOT") && !valor.isEmpty()) {
-                raiz = valor;
-            }
+    // Not installed here: the uninstall itself says so.
+    const platform::Result<platform::ServiceEnvironment> ambiente =
+        gerenciador.installedEnvironment(kServicoMonitor);
+    for (const auto& [nome, valor] : ambiente ? *ambiente : platform::ServiceEnvironment{}) {
+        if (nome == QLatin1String("TOLVARENA_ROOT") && !valor.isEmpty()) {
+            raiz = valor;
         }
-    } catch (const platform::Error&) {
-        // Not installed here: the uninstall itself says so.
     }
     return platform::joinPath(raiz, QStringLiteral("TolvarenaTarefas.lock"));
 }
 
+int falhou(const QString& motivo) {
+    fprintf(stderr, "TolvarenaSVC: %s\n", qPrintable(motivo));
+    return 1;
+}
+
 int registrar(const QString& acao, bool silencioso) {
     QString feito;
+    platform::Status registro = platform::done();
     try {
         platform::ServiceManager& gerenciador = platform::serviceManager();
         if (acao == QLatin1String("/install")) {
-            gerenciador.install(kServicoMonitor, QCoreApplication::applicationFilePath(),
-                                {QStringLiteral("/run")}, ambienteDoServico());
+            registro = gerenciador.install(kServicoMonitor, QCoreApplication::applicationFilePath(),
+                                           {QStringLiteral("/run")}, ambienteDoServico());
             feito = QStringLiteral("instalado");
         } else if (acao == QLatin1String("/update")) {
-            if (!gerenciador.exists(kServicoMonitor)) {
+            // Nothing to bring up to date where no service is known, also when the manager
+            // cannot say: an upgrade must not fail for a service it cannot see.
+            const platform::Result<bool> instalado = gerenciador.exists(kServicoMonitor);
+            if (!instalado || !*instalado) {
                 return 0;
             }
-            gerenciador.rewrite(kServicoMonitor, QCoreApplication::applicationFilePath(),
-                                {QStringLiteral("/run")});
+            registro = gerenciador.rewrite(kServicoMonitor, QCoreApplication::applicationFilePath(),
+                                           {QStringLiteral("/run")});
             feito = QStringLiteral("atualizado");
         } else {
             // Held through the stop and the removal: a batch found running is never ended by
@@ -98,12 +106,14 @@ int registrar(const QString& acao, bool silencioso) {
                         qPrintable(tarefas::kMsgProcessamentoEmAndamento));
                 return kProcessamentoEmAndamento;
             }
-            gerenciador.uninstall(kServicoMonitor);
+            registro = gerenciador.uninstall(kServicoMonitor);
             feito = QStringLiteral("removido");
         }
     } catch (const std::exception& e) {
-        fprintf(stderr, "TolvarenaSVC: %s\n", qPrintable(platform::mensagemDe(e)));
-        return 1;
+        return falhou(platform::mensagemDe(e));
+    }
+    if (!registro) {
+        return falhou(registro.error());
     }
     if (!silencioso) {
         printf("%s\n", qPrintable(QStringLiteral("Servico %1 %2.").arg(kServicoMonitor, feito)));

@@ -29,21 +29,25 @@ public:
 
     QString serviceDir() const;
 
-    bool exists(const QString& name) override;
+    Result<bool> exists(const QString& name) override;
     Result<ServiceStatus> query(const QString& name) override;
     Status start(const QString& name) override;
     Status stop(const QString& name) override;
-    void install(const QString& name, const QString& program, const QStringList& arguments,
-                 const ServiceEnvironment& environment = {}) override;
-    void uninstall(const QString& name) override;
-    ServiceEnvironment installedEnvironment(const QString& name) override;
-    void rewrite(const QString& name, const QString& program,
-                 const QStringList& arguments) override;
+    Status install(const QString& name, const QString& program, const QStringList& arguments,
+                   const ServiceEnvironment& environment = {}) override;
+    Status uninstall(const QString& name) override;
+    Result<ServiceEnvironment> installedEnvironment(const QString& name) override;
+    Status rewrite(const QString& name, const QString& program,
+                   const QStringList& arguments) override;
 
 private:
     QString folderOf(const QString& name) const;
     // Done when a runsv has taken the service's folder; else why not.
     Status registered(const QString& name) const;
+    // The steps of install() and rewrite(); they raise platform::Error.
+    void installFolder(const QString& name, const QString& program, const QStringList& arguments,
+                       const ServiceEnvironment& environment);
+    void rewriteFolder(const QString& name, const QString& program, const QStringList& arguments);
 
     QString m_serviceDir;
     ServiceProgress m_progress;

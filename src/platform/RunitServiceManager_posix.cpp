@@ -319,7 +319,8 @@ QString RunitServiceManager::folderOf(const QString& name) const {
     return serviceDir() + QLatin1Char('/') + name;
 }
 
-bool RunitServiceManager::exists(const QString& name) {
+// A folder no runsv has taken is no service yet, and the folders are all there is to read.
+Result<bool> RunitServiceManager::exists(const QString& name) {
     return registered(name).ok();
 }
 
@@ -381,9 +382,15 @@ Status RunitServiceManager::stop(const QString& name) {
     return registro ? command(folderOf(name), 'd', 'd') : registro;
 }
 
-void RunitServiceManager::install(const QString& name, const QString& program,
-                                  const QStringList& arguments,
-                                  const ServiceEnvironment& environment) {
+Status RunitServiceManager::install(const QString& name, const QString& program,
+                                    const QStringList& arguments,
+                                    const ServiceEnvironment& environment) {
+    return statusOf([&] { installFolder(name, program, arguments, environment); });
+}
+
+void RunitServiceManager::installFolder(const QString& name, const QString& program,
+                                        const QStringList& arguments,
+                                        const ServiceEnvironment& environment) {
     if (!isValidServiceName(name)) {
         throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
@@ -444,25 +451,34 @@ void RunitServiceManager::install(const QString& name, const QString& program,
     }
 }
 
-ServiceEnvironment RunitServiceManager::installedEnvironment(const QString& name) {
+Result<ServiceEnvironment> RunitServiceManager::installedEnvironment(const QString& name) {
     if (!isValidServiceName(name)) {
-        throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+        return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
     QFile run(folderOf(name) + QStringLiteral("/run"));
     if (!run.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("O servico %1 nao esta instalado em \"%2\": %3")
-                        .arg(name, serviceDir(), run.errorString()));
+        return failure(QStringLiteral("O servico %1 nao esta instalado em \"%2\": %3")
+                           .arg(name, serviceDir(), run.errorString()));
     }
     return runitRunScriptEnvironment(run.readAll());
 }
 
-void RunitServiceManager::rewrite(const QString& name, const QString& program,
-                                  const QStringList& arguments) {
+Status RunitServiceManager::rewrite(const QString& name, const QString& program,
+                                    const QStringList& arguments) {
+    return statusOf([&] { rewriteFolder(name, program, arguments); });
+}
+
+void RunitServiceManager::rewriteFolder(const QString& name, const QString& program,
+                                        const QStringList& arguments) {
     if (!QFileInfo(program).isAbsolute()) {
         throw Error(QStringLiteral("O programa do servico precisa de um caminho absoluto: \"%1\"")
                         .arg(program));
     }
-    const QByteArray run = runitRunScript(program, arguments, installedEnvironment(name));
+    const Result<ServiceEnvironment> environment = installedEnvironment(name);
+    if (!environment) {
+        throw Error(environment.error());
+    }
+    const QByteArray run = runitRunScript(program, arguments, *environment);
     const QString folder = folderOf(name);
     // Each script is written aside and renamed over the old one: runsv reads `run` at every start
     // and `check` at every look, and must never find half of one.
@@ -494,11 +510,11 @@ void RunitServiceManager::rewrite(const QString& name, const QString& program,
     }
 }
 
-void RunitServiceManager::uninstall(const QString& name) {
-    if (!exists(name)) {
-        throw Error(QStringLiteral("O servico %1 nao esta instalado").arg(name));
+Status RunitServiceManager::uninstall(const QString& name) {
+    if (!registered(name)) {
+        return failure(QStringLiteral("O servico %1 nao esta instalado").arg(name));
     }
-    retire(folderOf(name));
+    return statusOf([&] { retire(folderOf(name)); });
 }
 
 } // namespace platform

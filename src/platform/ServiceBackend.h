@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Error.h"
 #include "platform/ServiceManager.h"
 
 #include <QHash>
@@ -34,5 +35,21 @@ bool isPendingState(int state);
 bool isValidServiceName(const QString& name);
 // Raises platform::Error naming the first variable name that is not one.
 void requireVariableNames(const ServiceEnvironment& environment);
+
+// The managers build a registration in steps that raise platform::Error; the manager's calls
+// hand the reason on as their result instead.
+template <typename Steps> auto reasonOf(Steps&& steps) -> Result<decltype(steps())> {
+    try {
+        return steps();
+    } catch (const Error& e) {
+        return failure(e.mensagem());
+    }
+}
+template <typename Steps> Status statusOf(Steps&& steps) {
+    return reasonOf([&steps] {
+        steps();
+        return Done{};
+    });
+}
 
 } // namespace platform

@@ -32,8 +32,11 @@ class ServiceManager {
 public:
     virtual ~ServiceManager() = default;
 
-    // Whether a service of that name is registered.
-    virtual bool exists(const QString& name) = 0;
+    // Every call says why it failed, in words for the log line: the manager cannot be reached,
+    // refuses, or the service is not registered.
+
+    // Whether a service of that name is registered; false for a name no service can have.
+    virtual Result<bool> exists(const QString& name) = 0;
     // Its status, or why it cannot be read (not registered, no manager, no rights).
     virtual Result<ServiceStatus> query(const QString& name) = 0;
     // Asks for a start or a stop; the reason when the manager refuses or cannot be reached.
@@ -42,22 +45,21 @@ public:
 
     // Registration, used by the companion program. The program runs in the foreground as the
     // service, with `environment` in its environment; a new registration is stopped until
-    // started. Raise platform::Error on failure (also for a variable name that is not one).
-    virtual void install(const QString& name, const QString& program, const QStringList& arguments,
-                         const ServiceEnvironment& environment = {}) = 0;
-    virtual void uninstall(const QString& name) = 0;
+    // started. Fails also for a variable name that is not one.
+    virtual Status install(const QString& name, const QString& program,
+                           const QStringList& arguments,
+                           const ServiceEnvironment& environment = {}) = 0;
+    virtual Status uninstall(const QString& name) = 0;
 
     // The environment the installed definition of `name` gives its program, as install() wrote
-    // it. Raises platform::Error when the service is not installed here or its definition
-    // cannot be read.
-    virtual ServiceEnvironment installedEnvironment(const QString& name) = 0;
+    // it. Fails when the service is not installed here or its definition cannot be read.
+    virtual Result<ServiceEnvironment> installedEnvironment(const QString& name) = 0;
     // Writes the definition of the installed service `name` again in the form install() writes
     // now, for `program` with `arguments` and the environment the installed definition carries,
     // so that an upgrade brings an existing service to the new form. The service's state is left
-    // as it is: a running one keeps running on its old definition until its next start. Raises
-    // platform::Error.
-    virtual void rewrite(const QString& name, const QString& program,
-                         const QStringList& arguments) = 0;
+    // as it is: a running one keeps running on its old definition until its next start.
+    virtual Status rewrite(const QString& name, const QString& program,
+                           const QStringList& arguments) = 0;
 };
 
 // The manager of this machine: systemd when it is the init system, else runit on the service

@@ -15,18 +15,23 @@ class SystemdServiceManager final : public ServiceManager {
 public:
     explicit SystemdServiceManager(QString unitDir = QStringLiteral("/etc/systemd/system"));
 
-    bool exists(const QString& name) override;
+    Result<bool> exists(const QString& name) override;
     Result<ServiceStatus> query(const QString& name) override;
     Status start(const QString& name) override;
     Status stop(const QString& name) override;
-    void install(const QString& name, const QString& program, const QStringList& arguments,
-                 const ServiceEnvironment& environment = {}) override;
-    void uninstall(const QString& name) override;
-    ServiceEnvironment installedEnvironment(const QString& name) override;
-    void rewrite(const QString& name, const QString& program,
-                 const QStringList& arguments) override;
+    Status install(const QString& name, const QString& program, const QStringList& arguments,
+                   const ServiceEnvironment& environment = {}) override;
+    Status uninstall(const QString& name) override;
+    Result<ServiceEnvironment> installedEnvironment(const QString& name) override;
+    Status rewrite(const QString& name, const QString& program,
+                   const QStringList& arguments) override;
 
 private:
+    // The steps of install() and uninstall(); they raise platform::Error.
+    void installUnit(const QString& name, const QString& program, const QStringList& arguments,
+                     const ServiceEnvironment& environment);
+    void uninstallUnit(const QString& name);
+
     QString m_unitDir;
     ServiceProgress m_progress;
 };

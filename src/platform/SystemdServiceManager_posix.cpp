@@ -64,12 +64,15 @@ QString unitOf(const QString& name) {
     return name + QStringLiteral(".service");
 }
 
-SystemdUnitState show(const QString& name) {
+Result<SystemdUnitState> show(const QString& name) {
     const Outcome result =
         systemctl({QStringLiteral("show"), QStringLiteral("-p"),
                    QStringLiteral("LoadState,ActiveState,SubState"), unitOf(name)},
                   kShowMs);
-    return result.ok ? parseSystemctlShow(result.output) : SystemdUnitState{};
+    if (!result.ok) {
+        return failure(result.error);
+    }
+    return parseSystemctlShow(result.output);
 }
 
 void require(const Outcome& result, const QString& what) {
@@ -273,22 +276,26 @@ ServiceEnvironment systemdUnitEnvironment(const QByteArray& unitFile) {
 
 SystemdServiceManager::SystemdServiceManager(QString unitDir) : m_unitDir(std::move(unitDir)) {}
 
-bool SystemdServiceManager::exists(const QString& name) {
-    return isValidServiceName(name) && show(name).known;
+Result<bool> SystemdServiceManager::exists(const QString& name) {
+    if (!isValidServiceName(name)) {
+        return false;
+    }
+    const Result<SystemdUnitState> unit = show(name);
+    if (!unit) {
+        return failure(unit.error());
+    }
+    return unit->known;
 }
 
 Result<ServiceStatus> SystemdServiceManager::query(const QString& name) {
     if (!isValidServiceName(name)) {
         return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
-    const Outcome shown =
-        systemctl({QStringLiteral("show"), QStringLiteral("-p"),
-                   QStringLiteral("LoadState,ActiveState,SubState"), unitOf(name)},
-                  kShowMs);
-    if (!shown.ok) {
-        return failure(shown.error);
+    const Result<SystemdUnitState> shown = show(name);
+    if (!shown) {
+        return failure(shown.error());
     }
-    const SystemdUnitState unit = parseSystemctlShow(shown.output);
+    const SystemdUnitState& unit = *shown;
     if (!unit.known) {
         return failure(
             QStringLiteral("O servico %1 nao esta instalado (%2)").arg(name, unitOf(name)));
@@ -323,9 +330,28 @@ Status SystemdServiceManager::stop(const QString& name) {
     return job({QStringLiteral("--no-block"), QStringLiteral("stop")}, name);
 }
 
-void SystemdServiceManager::install(const QString& name, const QString& program,
-                                    const QStringList& arguments,
-                                    const ServiceEnvironment& environment) {
+namespace {
+
+// Whether the unit is installed; raises platform::Error when systemd cannot tell.
+bool isInstalled(ServiceManager& manager, const QString& name) {
+    const Result<bool> installed = manager.exists(name);
+    if (!installed) {
+        throw Error(installed.error());
+    }
+    return *installed;
+}
+
+} // namespace
+
+Status SystemdServiceManager::install(const QString& name, const QString& program,
+                                      const QStringList& arguments,
+                                      const ServiceEnvironment& environment) {
+    return statusOf([&] { installUnit(name, program, arguments, environment); });
+}
+
+void SystemdServiceManager::installUnit(const QString& name, const QString& program,
+                                        const QStringList& arguments,
+                                        const ServiceEnvironment& environment) {
     if (!isValidServiceName(name)) {
         throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
@@ -334,7 +360,7 @@ void SystemdServiceManager::install(const QString& name, const QString& program,
                         .arg(program));
     }
     const QByteArray content = systemdUnitFile(name, program, arguments, environment);
-    if (exists(name)) {
+    if (isInstalled(*this, name)) {
         throw Error(QStringLiteral("O servico %1 ja esta instalado").arg(name));
     }
     const QString path = m_unitDir + QLatin1Char('/') + unitOf(name);
@@ -351,29 +377,38 @@ void SystemdServiceManager::install(const QString& name, const QString& program,
     }
 }
 
-ServiceEnvironment SystemdServiceManager::installedEnvironment(const QString& name) {
+Result<ServiceEnvironment> SystemdServiceManager::installedEnvironment(const QString& name) {
     if (!isValidServiceName(name)) {
-        throw Error(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
+        return failure(QStringLiteral("Nome de servico invalido: \"%1\"").arg(name));
     }
     QFile file(m_unitDir + QLatin1Char('/') + unitOf(name));
     if (!file.open(QIODevice::ReadOnly)) {
-        throw Error(QStringLiteral("O servico %1 nao foi instalado em \"%2\": %3")
-                        .arg(name, m_unitDir, file.errorString()));
+        return failure(QStringLiteral("O servico %1 nao foi instalado em \"%2\": %3")
+                           .arg(name, m_unitDir, file.errorString()));
     }
     return systemdUnitEnvironment(file.readAll());
 }
 
-void SystemdServiceManager::rewrite(const QString& name, const QString& program,
-                                    const QStringList& arguments) {
-    const QByteArray content =
-        systemdUnitFile(name, program, arguments, installedEnvironment(name));
-    writeUnit(m_unitDir + QLatin1Char('/') + unitOf(name), content);
-    require(systemctl({QStringLiteral("daemon-reload")}, kJobMs),
-            QStringLiteral("Erro ao recarregar o systemd"));
+Status SystemdServiceManager::rewrite(const QString& name, const QString& program,
+                                      const QStringList& arguments) {
+    const Result<ServiceEnvironment> environment = installedEnvironment(name);
+    if (!environment) {
+        return failure(environment.error());
+    }
+    return statusOf([&] {
+        const QByteArray content = systemdUnitFile(name, program, arguments, *environment);
+        writeUnit(m_unitDir + QLatin1Char('/') + unitOf(name), content);
+        require(systemctl({QStringLiteral("daemon-reload")}, kJobMs),
+                QStringLiteral("Erro ao recarregar o systemd"));
+    });
 }
 
-void SystemdServiceManager::uninstall(const QString& name) {
-    if (!exists(name)) {
+Status SystemdServiceManager::uninstall(const QString& name) {
+    return statusOf([&] { uninstallUnit(name); });
+}
+
+void SystemdServiceManager::uninstallUnit(const QString& name) {
+    if (!isInstalled(*this, name)) {
         throw Error(QStringLiteral("O servico %1 nao esta instalado").arg(name));
     }
     const QString path = m_unitDir + QLatin1Char('/') + unitOf(name);

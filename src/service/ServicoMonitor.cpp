@@ -1,124 +1,74 @@
-#include "platform/Clock.h"
 #include "platform/Error.h"
-#include "platform/ServiceManager.h"
+#include "service/TrabalhadoresServico.h"
 #include "service/uThreadServico.h"
 #include "settings/uMonitor.h"
 
-#include <functional>
+namespace servico {
 
-namespace {
-
-// The state number, 0 for anything that goes wrong: the queries must never raise.
-int estadoDe(const QString& nome) {
+Espera ligarOuDesligar(TdmMonitor& monitor, const QString& nome, Pedido pedido,
+                       platform::DeferredErrors& falhaDoLog) {
+    const bool ligar = pedido == Pedido::Iniciar;
+    const QString acao = ligar ? QStringLiteral("Ligar") : QStringLiteral("Desligar");
+    const QString descricao = acao + QStringLiteral(" o Servico");
+    // The user-interface thread waits only until the service has left its old state: the worker
+    // waits for the new one.
+    const int antigo = ligar ? 1 : 4;
+    Espera espera;
     try {
-        const platform::Result<platform::ServiceStatus> status =
-            platform::serviceManager().query(nome);
-        return status ? status->state : 0;
-    } catch (...) {
-        return 0;
+        TrabalhadoresServico::iniciar(monitor, nome, pedido);
+        espera = aguardar(nome, Alvo{[antigo](int e) { return e != antigo; },
+                                     ligar ? QStringLiteral("iniciar") : QStringLiteral("parar"),
+                                     false,
+                                     {}});
+        // Without a state nothing was started: no stamp, no success.
+        if (espera.fim != FimDaEspera::Esgotado && espera.estado == 0) {
+            espera = {FimDaEspera::Falhou, 0,
+                      QStringLiteral("Servico %1 nao instalado ou sem estado").arg(nome)};
+        }
+        if (ligar && espera.fim == FimDaEspera::Alcancado) {
+            monitor.atualizaDataUltimoProcessamento(cUltimaAtivacao);
+        }
+    } catch (const std::exception& e) {
+        espera = {FimDaEspera::Falhou, espera.estado, platform::mensagemDe(e)};
     }
+    const bool realizado = espera.fim == FimDaEspera::Alcancado;
+    monitor.registrarPasso(falhaDoLog, monitor.gHandle, acao, descricao,
+                           realizado ? QStringLiteral("Realizado") : QStringLiteral("Erro"),
+                           espera.motivo);
+    TrabalhadoresServico::soltar(monitor);
+    return espera;
 }
 
-// Polls every 100 ms while `esperar` holds for the state; the last state read, or nothing when
-// the bound was reached first.
-std::optional<int> aguardarEnquanto(const QString& nome, const std::function<bool(int)>& esperar) {
-    int estado = 0;
-    const bool saiu = platform::pollUntil(platform::clock(), servico::kLimiteEsperaMs,
-                                          servico::kIntervaloEsperaMs, [&nome, &esperar, &estado] {
-                                              estado = estadoDe(nome);
-                                              return !esperar(estado);
-                                          });
-    return saiu ? std::optional<int>(estado) : std::nullopt;
+void ligarOuDesligar(TdmMonitor& monitor, const QString& nome, Pedido pedido) {
+    platform::DeferredErrors falhaDoLog;
+    ligarOuDesligar(monitor, nome, pedido, falhaDoLog);
+    falhaDoLog.rethrow();
 }
 
-QString limite() {
-    return QString::number(servico::kLimiteEsperaMs / 1000) + QStringLiteral(" s");
-}
-
-} // namespace
+} // namespace servico
 
 bool TdmMonitor::servicoExiste(const QString& AServico) const {
-    try {
-        return platform::serviceManager().exists(AServico);
-    } catch (...) {
-        return false;
-    }
+    return servico::existe(AServico);
 }
 
 int TdmMonitor::estadoServico(const QString& AServico) const {
-    return estadoDe(AServico);
+    return servico::estado(AServico);
 }
 
 bool TdmMonitor::servicoRodando(const QString& AServico) const {
-    return estadoServico(AServico) == 4;
+    return servico::estado(AServico) == 4;
 }
 
 bool TdmMonitor::servicoParado(const QString& AServico) const {
-    return estadoServico(AServico) == 1;
-}
-
-ThreadServico* TdmMonitor::iniciarThreadServico(const QString& AServico, qint32 ATipo,
-                                                int APrioridade) {
-    auto trabalhador = std::make_unique<ThreadServico>(*this);
-    trabalhador->gTipoSVC = ATipo;
-    trabalhador->gNomeSVC = AServico;
-    ThreadServico* t = m_trabalhadoresServico.adotar(std::move(trabalhador));
-    t->start(static_cast<QThread::Priority>(APrioridade));
-    return t;
+    return servico::estado(AServico) == 1;
 }
 
 void TdmMonitor::ligaServico(const QString& AServico) {
-    const QString acao = QStringLiteral("Ligar");
-    const QString descricao = QStringLiteral("Ligar o Servico");
-    m_esperaEsgotada = false;
-    platform::DeferredErrors falhaDoLog;
-    try {
-        fthreadServ = iniciarThreadServico(AServico, 1, QThread::HighestPriority);
-        const std::optional<int> estado = aguardarEnquanto(AServico, [](int e) { return e == 1; });
-        if (!estado) {
-            m_esperaEsgotada = true;
-            throw platform::Error(
-                QStringLiteral("Tempo esgotado aguardando o servico iniciar (%1)").arg(limite()));
-        }
-        // Without a state nothing was started: no stamp, no success.
-        if (*estado == 0) {
-            throw platform::Error(
-                QStringLiteral("Servico %1 nao instalado ou sem estado").arg(AServico));
-        }
-        atualizaDataUltimoProcessamento(cUltimaAtivacao);
-        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), {});
-    } catch (const std::exception& e) {
-        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Erro"),
-                       platform::mensagemDe(e));
-    }
-    fthreadServ = nullptr;
-    falhaDoLog.rethrow();
+    servico::ligarOuDesligar(*this, AServico, servico::Pedido::Iniciar);
 }
 
 void TdmMonitor::desligaServico(const QString& AServico) {
-    const QString acao = QStringLiteral("Desligar");
-    const QString descricao = QStringLiteral("Desligar o Servico");
-    m_esperaEsgotada = false;
-    platform::DeferredErrors falhaDoLog;
-    try {
-        fthreadServ = iniciarThreadServico(AServico, 0, QThread::TimeCriticalPriority);
-        const std::optional<int> estado = aguardarEnquanto(AServico, [](int e) { return e == 4; });
-        if (!estado) {
-            m_esperaEsgotada = true;
-            throw platform::Error(
-                QStringLiteral("Tempo esgotado aguardando o servico parar (%1)").arg(limite()));
-        }
-        if (*estado == 0) {
-            throw platform::Error(
-                QStringLiteral("Servico %1 nao instalado ou sem estado").arg(AServico));
-        }
-        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Realizado"), {});
-    } catch (const std::exception& e) {
-        registrarPasso(falhaDoLog, gHandle, acao, descricao, QStringLiteral("Erro"),
-                       platform::mensagemDe(e));
-    }
-    fthreadServ = nullptr;
-    falhaDoLog.rethrow();
+    servico::ligarOuDesligar(*this, AServico, servico::Pedido::Parar);
 }
 
 bool TdmMonitor::iniciaServico(const QString& AServico) {
@@ -127,8 +77,4 @@ bool TdmMonitor::iniciaServico(const QString& AServico) {
 
 bool TdmMonitor::paraServico(const QString& AServico) {
     return servico::controlar(*this, AServico, gHandle, servico::Pedido::Parar);
-}
-
-void TdmMonitor::aguardarThreadServico() {
-    m_trabalhadoresServico.aguardar();
 }

@@ -1,25 +1,32 @@
 #pragma once
 
+#include "service/uThreadServico.h"
+
 #include <memory>
 #include <vector>
 
-class ThreadServico;
+namespace servico {
 
-// The service workers a monitor has started. A worker that has finished is freed when the next
-// one is adopted; at the end the running ones are told to stop waiting and are waited for, so
-// that no worker outlives the monitor whose log and state it uses.
+// The service workers a monitor has started, behind the monitor's m_trabalhadoresServico. A
+// worker that has finished is freed when the next one is started; at the end the running ones
+// are told to stop waiting and are waited for, so that no worker outlives the monitor whose log
+// and state it uses.
 class TrabalhadoresServico {
 public:
-    TrabalhadoresServico();
-    ~TrabalhadoresServico();
+    TrabalhadoresServico() = default;
+    ~TrabalhadoresServico(); // each worker waits for itself
     TrabalhadoresServico(const TrabalhadoresServico&) = delete;
     TrabalhadoresServico& operator=(const TrabalhadoresServico&) = delete;
 
-    // Takes a worker that is about to be started.
-    ThreadServico* adotar(std::unique_ptr<ThreadServico> trabalhador);
-    // Returns once every worker has finished (their waits are bounded).
-    void aguardar();
+    // Starts a worker that asks for `pedido` of `nome`; the monitor's fthreadServ refers to it
+    // until soltar().
+    static void iniciar(TdmMonitor& monitor, const QString& nome, Pedido pedido);
+    static void soltar(TdmMonitor& monitor);
+    // Returns once every worker of `monitor` has finished.
+    static void aguardar(TdmMonitor& monitor);
 
 private:
     std::vector<std::unique_ptr<ThreadServico>> m_trabalhadores;
 };
+
+} // namespace servico

@@ -33,24 +33,47 @@ void ThreadServico::Execute() {
                        gTipoSVC == 1 ? servico::Pedido::Iniciar : servico::Pedido::Parar);
 }
 
-TrabalhadoresServico::TrabalhadoresServico() = default;
+namespace servico {
 
-TrabalhadoresServico::~TrabalhadoresServico() = default; // each worker waits for itself
-
-ThreadServico* TrabalhadoresServico::adotar(std::unique_ptr<ThreadServico> trabalhador) {
-    std::erase_if(m_trabalhadores, [](const auto& t) { return t->isFinished(); });
-    m_trabalhadores.push_back(std::move(trabalhador));
-    return m_trabalhadores.back().get();
+void FimDosTrabalhadores::operator()(TrabalhadoresServico* trabalhadores) const {
+    delete trabalhadores;
 }
 
-void TrabalhadoresServico::aguardar() {
-    for (const auto& t : m_trabalhadores) {
+TrabalhadoresServico::~TrabalhadoresServico() = default;
+
+void TrabalhadoresServico::iniciar(TdmMonitor& monitor, const QString& nome, Pedido pedido) {
+    // Made at the first worker: a monitor that never starts the service keeps none.
+    if (!monitor.m_trabalhadoresServico) {
+        monitor.m_trabalhadoresServico.reset(new TrabalhadoresServico);
+    }
+    auto& trabalhadores = monitor.m_trabalhadoresServico->m_trabalhadores;
+    std::erase_if(trabalhadores, [](const auto& t) { return t->isFinished(); });
+    auto trabalhador = std::make_unique<ThreadServico>(monitor);
+    trabalhador->gTipoSVC = pedido == Pedido::Iniciar ? 1 : 0;
+    trabalhador->gNomeSVC = nome;
+    ThreadServico* t = trabalhadores.emplace_back(std::move(trabalhador)).get();
+    monitor.fthreadServ = t;
+    t->start(pedido == Pedido::Iniciar ? QThread::HighestPriority : QThread::TimeCriticalPriority);
+}
+
+void TrabalhadoresServico::soltar(TdmMonitor& monitor) {
+    monitor.fthreadServ = nullptr;
+}
+
+void TrabalhadoresServico::aguardar(TdmMonitor& monitor) {
+    if (!monitor.m_trabalhadoresServico) {
+        return;
+    }
+    auto& trabalhadores = monitor.m_trabalhadoresServico->m_trabalhadores;
+    for (const auto& t : trabalhadores) {
         t->wait();
     }
-    m_trabalhadores.clear();
+    trabalhadores.clear();
 }
 
-namespace servico {
+void aguardarTrabalhadores(TdmMonitor& monitor) {
+    TrabalhadoresServico::aguardar(monitor);
+}
 
 namespace {
 
@@ -62,7 +85,71 @@ bool interrompido() {
     return QThread::currentThread()->isInterruptionRequested();
 }
 
+platform::Result<platform::ServiceStatus> consultar(const QString& nome) {
+    try {
+        return platform::serviceManager().query(nome);
+    } catch (const std::exception& e) {
+        return platform::failure(platform::mensagemDe(e));
+    } catch (...) {
+        return platform::failure(QStringLiteral("erro desconhecido"));
+    }
+}
+
 } // namespace
+
+bool existe(const QString& nome) {
+    try {
+        const platform::Result<bool> registrado = platform::serviceManager().exists(nome);
+        return registrado && *registrado;
+    } catch (...) {
+        return false;
+    }
+}
+
+int estado(const QString& nome) {
+    const platform::Result<platform::ServiceStatus> status = consultar(nome);
+    return status ? status->state : 0;
+}
+
+Espera aguardar(const QString& nome, const Alvo& alvo) {
+    platform::Clock& relogio = platform::clock();
+    const platform::Deadline prazo(relogio, kLimiteEsperaMs);
+    std::optional<quint32> checkPointAnterior;
+    for (;;) {
+        const platform::Result<platform::ServiceStatus> status = consultar(nome);
+        if (!status) {
+            return {FimDaEspera::Falhou, 0,
+                    (checkPointAnterior
+                         ? QStringLiteral("O estado do servico deixou de poder ser lido: ")
+                         : QStringLiteral("O estado do servico nao pode ser lido: ")) +
+                        status.error()};
+        }
+        const int agora = status->state;
+        if (alvo.alcancado(agora)) {
+            return {FimDaEspera::Alcancado, agora, {}};
+        }
+        // The manager's own measure of progress: a checkpoint that goes back means the change
+        // has stopped progressing.
+        if (alvo.comoOGerenciador && checkPointAnterior &&
+            status->checkPoint < *checkPointAnterior) {
+            return {FimDaEspera::Falhou, agora,
+                    QStringLiteral("O servico %1 (estado %2)").arg(alvo.semProgresso).arg(agora)};
+        }
+        if (interrompido()) {
+            return {FimDaEspera::Falhou, agora,
+                    QStringLiteral("Espera interrompida pelo encerramento do monitor")};
+        }
+        if (prazo.passed()) {
+            return {FimDaEspera::Esgotado, agora,
+                    QStringLiteral("Tempo esgotado aguardando o servico %1 (%2)")
+                        .arg(alvo.aguardando, segundos(kLimiteEsperaMs))};
+        }
+        checkPointAnterior = status->checkPoint;
+        relogio.sleep(alvo.comoOGerenciador
+                          ? static_cast<int>(std::min<quint32>(status->waitHintMs, kLimiteEsperaMs))
+                          : kIntervaloEsperaMs);
+    }
+}
 
 bool controlar(const TdmMonitor& monitor, const QString& nome, qint32 handle, Pedido pedido) {
     const bool iniciar = pedido == Pedido::Iniciar;
@@ -71,7 +158,13 @@ bool controlar(const TdmMonitor& monitor, const QString& nome, qint32 handle, Pe
     const int alvo = iniciar ? 4 : 1;
     try {
         platform::ServiceManager& gerenciador = platform::serviceManager();
-        if (!gerenciador.exists(nome)) {
+        const platform::Result<bool> registrado = gerenciador.exists(nome);
+        if (!registrado) {
+            throw platform::Error(
+                QStringLiteral("O registro do servico %1 nao pode ser lido: ").arg(nome) +
+                registrado.error());
+        }
+        if (!*registrado) {
             throw platform::Error(QStringLiteral("Servico %1 nao instalado").arg(nome));
         }
         const platform::Status pedido = iniciar ? gerenciador.start(nome) : gerenciador.stop(nome);
@@ -82,46 +175,14 @@ bool controlar(const TdmMonitor& monitor, const QString& nome, qint32 handle, Pe
                      : QStringLiteral("O gerenciador de servicos recusou a parada do servico: ")) +
                 pedido.error());
         }
-        platform::Result<platform::ServiceStatus> status = gerenciador.query(nome);
-        if (!status) {
-            throw platform::Error(QStringLiteral("O estado do servico nao pode ser lido: ") +
-                                  status.error());
-        }
-        // The manager's own measure of progress decides how long to wait; a checkpoint that goes
-        // back means the change has stopped progressing.
-        platform::Clock& relogio = platform::clock();
-        const platform::Deadline prazo(relogio, kLimiteEsperaMs);
-        while (status->state != alvo) {
-            if (interrompido()) {
-                throw platform::Error(
-                    QStringLiteral("Espera interrompida pelo encerramento do monitor"));
-            }
-            if (prazo.passed()) {
-                throw platform::Error(
-                    (iniciar ? QStringLiteral("Tempo esgotado aguardando o servico ficar em "
-                                              "execucao (%1)")
-                             : QStringLiteral("Tempo esgotado aguardando o servico ficar parado "
-                                              "(%1)"))
-                        .arg(segundos(kLimiteEsperaMs)));
-            }
-            const quint32 anterior = status->checkPoint;
-            relogio.sleep(static_cast<int>(std::min<quint32>(status->waitHintMs, kLimiteEsperaMs)));
-            platform::Result<platform::ServiceStatus> novo = gerenciador.query(nome);
-            if (!novo) {
-                throw platform::Error(
-                    QStringLiteral("O estado do servico deixou de poder ser lido: ") +
-                    novo.error());
-            }
-            status = std::move(novo);
-            if (status->checkPoint < anterior) {
-                break;
-            }
-        }
-        if (status->state != alvo) {
-            throw platform::Error(
-                (iniciar ? QStringLiteral("O servico nao entrou em execucao (estado %1)")
-                         : QStringLiteral("O servico nao parou (estado %1)"))
-                    .arg(status->state));
+        const Espera espera = aguardar(
+            nome,
+            Alvo{[alvo](int e) { return e == alvo; },
+                 iniciar ? QStringLiteral("ficar em execucao") : QStringLiteral("ficar parado"),
+                 true,
+                 iniciar ? QStringLiteral("nao entrou em execucao") : QStringLiteral("nao parou")});
+        if (espera.fim != FimDaEspera::Alcancado) {
+            throw platform::Error(espera.motivo);
         }
         monitor.logSistemaMonitor(handle, acao, descricao, QStringLiteral("Realizado"), {});
         return true;

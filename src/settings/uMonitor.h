@@ -3,7 +3,6 @@
 #include "instalacao/Instalacao.h"
 #include "net/FtpClient.h"
 #include "platform/Error.h"
-#include "service/TrabalhadoresServico.h"
 
 #include <QDate>
 #include <QSqlDatabase>
@@ -11,9 +10,18 @@
 #include <QStringList>
 #include <QTime>
 #include <functional>
+#include <memory>
 
 class TdmUtils;
 class ThreadServico;
+
+namespace servico {
+class TrabalhadoresServico;
+// Frees the workers where their type is known (service/), which waits for them.
+struct FimDosTrabalhadores {
+    void operator()(TrabalhadoresServico* trabalhadores) const;
+};
+} // namespace servico
 
 // The monitor's data module: the monitor state loaded from the settings files and the default
 // ERP database, the task connection, and the operations of the subsystems that share that state.
@@ -97,17 +105,14 @@ public:
     // no longer stopped (running). Every failure is one "Erro" log line; they raise only when
     // that line (or the "Realizado" one) could not be written, after the wait has ended. The
     // wait ends after servico::kLimiteEsperaMs (30 s, uThreadServico.h); then the line says
-    // "Tempo esgotado aguardando o servico iniciar (30 s)" ("... parar ...") and
-    // ultimaEsperaEsgotada() is true until the next call of either.
+    // "Tempo esgotado aguardando o servico iniciar (30 s)" ("... parar ..."). A flow that must
+    // know how the wait ended calls servico::ligarOuDesligar.
     void ligaServico(const QString& AServico);
     void desligaServico(const QString& AServico);
-    bool ultimaEsperaEsgotada() const { return m_esperaEsgotada; }
     // Ask for the start (stop) and wait for the running (stopped) state, at most 30 s; true when
     // it was reached. Logged "Realizado" on success, else "Erro" with the reason.
     bool iniciaServico(const QString& AServico);
     bool paraServico(const QString& AServico);
-    // Returns once the workers started by ligaServico/desligaServico have finished.
-    void aguardarThreadServico();
 
     // --- db/ ---
     // The ERP module whose main connection lists the databases for the tasks. DM is created
@@ -215,11 +220,11 @@ private:
     QString m_nomeConexao;
 
     // --- service/ ---
-    ThreadServico* iniciarThreadServico(const QString& AServico, qint32 ATipo, int APrioridade);
-    ThreadServico* fthreadServ = nullptr; // the worker while ligaServico/desligaServico wait
-    bool m_esperaEsgotada = false;
+    friend class servico::TrabalhadoresServico; // starts the workers and keeps these two
+    ThreadServico* fthreadServ = nullptr;       // the worker while ligaServico/desligaServico wait
     // Declared last: destroyed first, it waits for the workers while the rest still exists.
-    TrabalhadoresServico m_trabalhadoresServico;
+    std::unique_ptr<servico::TrabalhadoresServico, servico::FimDosTrabalhadores>
+        m_trabalhadoresServico;
 };
 
 // What an empty setting of the monitor settings file stands for, in the loading and in the settings

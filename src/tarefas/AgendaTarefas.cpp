@@ -14,9 +14,6 @@ namespace {
 
 const QString kGeral = QStringLiteral("GERAL");
 const QString kDescricao = QStringLiteral("Processamento Agendado das Tarefas");
-// Long enough for any run of the window; the wait is cut short only by a stop of the service.
-constexpr qint64 kEsperaPelaJanelaMs = qint64(7) * 24 * 3600 * 1000;
-constexpr int kIntervaloEsperaMs = 1000;
 
 // Kept without the locale: the key is read back by the program only.
 const QString kFormatoRegistro = QStringLiteral("yyyy-MM-dd HH:mm:ss");
@@ -124,6 +121,11 @@ bool horarioJaTratado(const QDateTime& devido, const QDateTime& registrado,
 } // namespace
 
 void AgendaTarefas::verificar() {
+    // Nothing else runs while the window's run goes on: its end is the next thing to handle, and
+    // a time that comes meanwhile is found by the first look after it.
+    if (aguardandoJanela()) {
+        return;
+    }
     const QDateTime agora = platform::clock().now();
     const QList<QTime> horarios = lerHorarios();
     if (!m_iniciada) {
@@ -173,19 +175,8 @@ void AgendaTarefas::executar(const QDateTime& AHorario, bool AAtrasado) {
     }
     if (!*tomada) {
         // The window's run does what this time would do: wait for it, so that both never
-        // write the same files at once, then let this time go.
-        platform::pollUntil(platform::systemClock(), kEsperaPelaJanelaMs, kIntervaloEsperaMs,
-                            [this, &trava] {
-                                if (m_acoes.pararPedido && m_acoes.pararPedido()) {
-                                    return true;
-                                }
-                                const platform::Result<bool> r = trava.tryLock();
-                                return !r || *r;
-                            });
-        gravarUltimoHorario(AHorario);
-        trava.unlock();
-        log(kDescricao, QStringLiteral("Ignorado"),
-            quando + QStringLiteral(": ja havia um processamento de tarefas em andamento"));
+        // write the same files at once, then let this time go. The next looks do the waiting.
+        m_pendente = Pendente{AHorario, quando};
         return;
     }
 
@@ -201,6 +192,34 @@ void AgendaTarefas::executar(const QDateTime& AHorario, bool AAtrasado) {
             quando + QStringLiteral(": ") + platform::mensagemDe(e));
     }
     trava.unlock();
+}
+
+bool AgendaTarefas::aguardandoJanela() {
+    if (!m_pendente) {
+        return false;
+    }
+    // Held while the time is stored and let go, so that no run starts in between; a lock that
+    // cannot be asked about ends the wait as the run's end would.
+    platform::FileLock trava(arquivoDaTrava());
+    const platform::Result<bool> tomada = trava.tryLock();
+    if (tomada && !*tomada) {
+        return true;
+    }
+    deixarPassar();
+    return false;
+}
+
+void AgendaTarefas::encerrar() {
+    if (m_pendente) {
+        deixarPassar();
+    }
+}
+
+void AgendaTarefas::deixarPassar() {
+    const Pendente pendente = *std::exchange(m_pendente, std::nullopt);
+    gravarUltimoHorario(pendente.horario);
+    log(kDescricao, QStringLiteral("Ignorado"),
+        pendente.quando + QStringLiteral(": ja havia um processamento de tarefas em andamento"));
 }
 
 } // namespace tarefas

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTime>
 #include <functional>
+#include <optional>
 
 class TdmMonitor;
 
@@ -33,8 +34,6 @@ public:
         std::function<void()> carregarEstado;
         // The task batch; an exception is logged and the service goes on.
         std::function<void()> lote;
-        // Asked while a scheduled time waits for the window's run: true ends the wait.
-        std::function<bool()> pararPedido;
     };
 
     AgendaTarefas(TdmMonitor& AMonitor, Acoes AAcoes);
@@ -46,7 +45,14 @@ public:
     // handled today is not run again today; a handled time of a later day not yet come (stored
     // while the clock ran ahead) blocks nothing. Never raises: the service's own log lines are
     // best-effort (standard error when the log cannot be written).
+    //
+    // A scheduled time that finds the window's run going waits for its end and is then let go
+    // ("Ignorado"), without holding the caller: the look notes it and returns, and the following
+    // looks try the lock again; they run no other time meanwhile.
     void verificar();
+    // At the service's stop: a time still waiting for the window's run is let go, as the wait
+    // for that run would have let it go (that run does what the time would do). Never raises.
+    void encerrar();
 
     // The monitor settings file's keys: the last scheduled time handled, and the day of the last
     // stale-backup alert.
@@ -59,6 +65,9 @@ private:
     QDateTime lerUltimoHorario() const;
     void gravarUltimoHorario(const QDateTime& AHorario);
     void executar(const QDateTime& AHorario, bool AAtrasado);
+    // True while a time still waits for the window's run.
+    bool aguardandoJanela();
+    void deixarPassar();
     void log(const QString& ADescricao, const QString& AResultado, const QString& AExcecao);
 
     TdmMonitor& m_monitor;
@@ -67,6 +76,12 @@ private:
     QDateTime m_ultimaVerificacao;
     QDateTime m_ultimoHorario;
     QString m_horarioInvalido;
+    // The time waiting for the window's run, and how its lines name it.
+    struct Pendente {
+        QDateTime horario;
+        QString quando;
+    };
+    std::optional<Pendente> m_pendente;
 };
 
 } // namespace tarefas

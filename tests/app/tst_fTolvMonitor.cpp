@@ -654,7 +654,7 @@ private Q_SLOTS:
             {QStringLiteral("Parar"), [&c] { c.janela.btnPararClick(); }}};
 
         fluxos.value(fluxo)();
-        c.monitor.aguardarThreadServico();
+        servico::aguardarTrabalhadores(c.monitor);
 
         QCOMPARE(c.relogioDoCenario.anotado, passos);
         QStringList escritas = linhasDosFluxos();

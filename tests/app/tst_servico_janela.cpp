@@ -71,7 +71,7 @@ class TstServicoJanela : public QObject {
         return cursores.contains(ui::Cursor::Ocupado) && cursores.last() == ui::Cursor::Padrao;
     }
     void removerServico() {
-        if (platform::serviceManager().exists(kServicoMonitor)) {
+        if (platform::serviceManager().exists(kServicoMonitor).value()) {
             QProcess::execute(m_companheiro,
                               {QStringLiteral("/uninstall"), QStringLiteral("/silent")});
         }
@@ -83,7 +83,7 @@ private Q_SLOTS:
         QVERIFY2(faltando.isEmpty(), qPrintable(faltando));
         QVERIFY2(QFileInfo(m_companheiro).isExecutable(), qPrintable(m_companheiro));
         removerServico();
-        QVERIFY2(!platform::serviceManager().exists(kServicoMonitor),
+        QVERIFY2(!platform::serviceManager().exists(kServicoMonitor).value(),
                  "a MonTolvarenaSVC left by an earlier run could not be removed");
 
         m_raiz = std::make_unique<testsupport::TestRoot>();

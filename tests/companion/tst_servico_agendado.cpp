@@ -188,7 +188,7 @@ private Q_SLOTS:
         QVERIFY(QString::fromUtf8(desinstalar.readAllStandardError())
                     .contains(QStringLiteral("Já existe um processamento de tarefas em andamento. "
                                              "Aguarde o término.")));
-        QVERIFY(platform::serviceManager().exists(kServicoMonitor));
+        QVERIFY(platform::serviceManager().exists(kServicoMonitor).value());
 
         QVERIFY(platform::serviceManager().stop(kServicoMonitor));
         // Longer than any stop bound of the supervisor's tools: the batch is still at its upload.

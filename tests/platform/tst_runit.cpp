@@ -122,7 +122,7 @@ private Q_SLOTS:
             pasta, [depois](const RunitRecord& r) { return mostra(r, depois); }));
 
         platform::RunitServiceManager gerenciador;
-        QVERIFY(gerenciador.exists(nome));
+        QVERIFY(gerenciador.exists(nome).value());
         const auto primeiro = gerenciador.query(nome);
         const auto segundo = gerenciador.query(nome);
         QVERIFY(primeiro && segundo);
@@ -192,7 +192,7 @@ private Q_SLOTS:
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
         platform::RunitServiceManager gerenciador;
-        gerenciador.install(nome, programa, {});
+        QVERIFY(gerenciador.install(nome, programa, {}));
         testsupport::RemoveService removerAoFinal(m_svdir, nome);
 
         QVERIFY(gerenciador.start(nome));
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QTemporaryDir semSupervisor;
         QVERIFY(QDir(semSupervisor.path()).mkpath(QStringLiteral("servico")));
         platform::RunitServiceManager gerenciador(semSupervisor.path());
-        QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
+        QVERIFY(!gerenciador.exists(QStringLiteral("servico")).value());
         const QString motivo = QStringLiteral("O servico servico nao esta instalado em \"%1\"")
                                    .arg(QDir::cleanPath(semSupervisor.path()));
         QCOMPARE(gerenciador.query(QStringLiteral("servico")).error(), motivo);
@@ -232,11 +232,10 @@ private Q_SLOTS:
         QVERIFY(QDir(base.path()).mkpath(QStringLiteral("svdir/.oculto")));
         QVERIFY(QDir(base.path()).mkpath(QStringLiteral("svdir/sub/servico")));
         platform::RunitServiceManager gerenciador(base.filePath(QStringLiteral("svdir")));
-        QVERIFY(!gerenciador.exists(nome));
+        QVERIFY(!gerenciador.exists(nome).value());
         QVERIFY(!gerenciador.query(nome));
-        QVERIFY_THROWS_EXCEPTION(platform::Error,
-                                 gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
-        QVERIFY_THROWS_EXCEPTION(platform::Error, gerenciador.uninstall(nome));
+        QVERIFY(!gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
+        QVERIFY(!gerenciador.uninstall(nome));
     }
 
     // The supervisor's empty environment gets exactly the values of the installation: a value
@@ -312,7 +311,7 @@ private Q_SLOTS:
                                QStringLiteral("echo $$ > \"$TOLV_READY_FILE\"; exec sleep ") +
                                    QLatin1String(segundos)};
         };
-        gerenciador.install(nome, QStringLiteral("/bin/sh"), pronto("1000"), ambiente);
+        QVERIFY(gerenciador.install(nome, QStringLiteral("/bin/sh"), pronto("1000"), ambiente));
         testsupport::RemoveService removerAoFinal(m_svdir, nome);
         const QString pasta = m_svdir + QLatin1Char('/') + nome;
         // As an older version wrote it: no umask line, readable by all.
@@ -333,7 +332,7 @@ private Q_SLOTS:
                                    ? QByteArray::number(testsupport::readRunitRecord(pasta).pid)
                                    : QByteArray();
 
-        gerenciador.rewrite(nome, QStringLiteral("/bin/sh"), pronto("2000"));
+        QVERIFY(gerenciador.rewrite(nome, QStringLiteral("/bin/sh"), pronto("2000")));
 
         QVERIFY(run.open(QIODevice::ReadOnly));
         const QByteArray novo = run.readAll();
@@ -347,7 +346,7 @@ private Q_SLOTS:
         QCOMPARE(
             QDir(pasta).entryList({QStringLiteral(".tolvtmp-*")}, QDir::AllEntries | QDir::Hidden),
             QStringList());
-        gerenciador.uninstall(nome);
+        QVERIFY(gerenciador.uninstall(nome));
     }
 
     void variableNamesThatAreNoNamesAreRefused_data() {
@@ -389,10 +388,10 @@ private Q_SLOTS:
 
         const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
         platform::RunitServiceManager gerenciador;
-        gerenciador.install(nome, programa, argumentos);
+        QVERIFY(gerenciador.install(nome, programa, argumentos));
         testsupport::RemoveService removerAoFinal(m_svdir, nome);
         // Registered and known to the supervisor, but stopped, when install returns.
-        QVERIFY(gerenciador.exists(nome));
+        QVERIFY(gerenciador.exists(nome).value());
         const auto instalado = gerenciador.query(nome);
         QVERIFY(instalado);
         QCOMPARE(instalado->state, 1);
@@ -418,8 +417,8 @@ private Q_SLOTS:
             return s && s->state == 1;
         }));
 
-        gerenciador.uninstall(nome);
-        QVERIFY(!gerenciador.exists(nome));
+        QVERIFY(gerenciador.uninstall(nome));
+        QVERIFY(!gerenciador.exists(nome).value());
         QVERIFY(!QFileInfo::exists(m_svdir + QLatin1Char('/') + nome));
         QCOMPARE(entradasOcultas(m_svdir, nome), QStringList());
         QVERIFY(QFileInfo::exists(programa));
@@ -428,32 +427,29 @@ private Q_SLOTS:
     void secondInstallFailsAndKeepsTheFirst() {
         const QString nome = testsupport::uniqueServiceName(QStringLiteral("tst_runit"));
         platform::RunitServiceManager gerenciador;
-        gerenciador.install(nome, QStringLiteral("/bin/sleep"), {QStringLiteral("1000")});
+        QVERIFY(gerenciador.install(nome, QStringLiteral("/bin/sleep"), {QStringLiteral("1000")}));
         testsupport::RemoveService removerAoFinal(m_svdir, nome);
         const QString run = m_svdir + QLatin1Char('/') + nome + QStringLiteral("/run");
         QFile primeiro(run);
         QVERIFY(primeiro.open(QIODevice::ReadOnly));
         const QByteArray conteudo = primeiro.readAll();
 
-        QVERIFY_THROWS_EXCEPTION(platform::Error,
-                                 gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
+        QVERIFY(!gerenciador.install(nome, QStringLiteral("/bin/true"), {}));
         QFile depois(run);
         QVERIFY(depois.open(QIODevice::ReadOnly));
         QCOMPARE(depois.readAll(), conteudo);
         QCOMPARE(entradasOcultas(m_svdir, nome), QStringList());
 
-        gerenciador.uninstall(nome);
-        QVERIFY_THROWS_EXCEPTION(platform::Error, gerenciador.uninstall(nome));
+        QVERIFY(gerenciador.uninstall(nome));
+        QVERIFY(!gerenciador.uninstall(nome));
     }
 
     // Without a supervisor the service could never start: the install fails and leaves nothing.
     void installWithoutSupervisorFailsAndLeavesNothing() {
         QTemporaryDir semSupervisor;
         platform::RunitServiceManager gerenciador(semSupervisor.path());
-        QVERIFY_THROWS_EXCEPTION(
-            platform::Error,
-            gerenciador.install(QStringLiteral("servico"), QStringLiteral("/bin/true"), {}));
-        QVERIFY(!gerenciador.exists(QStringLiteral("servico")));
+        QVERIFY(!gerenciador.install(QStringLiteral("servico"), QStringLiteral("/bin/true"), {}));
+        QVERIFY(!gerenciador.exists(QStringLiteral("servico")).value());
         QCOMPARE(QDir(semSupervisor.path())
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList());

@@ -195,14 +195,14 @@ private Q_SLOTS:
         const platform::ServiceEnvironment ambiente{
             {QStringLiteral("TOLVARENA_ROOT"), QStringLiteral("/srv/a \"b\" 100%")},
             {QStringLiteral("TZ"), QStringLiteral("America/Sao_Paulo")}};
-        QCOMPARE(gerenciador.installedEnvironment(QStringLiteral("MonTolvarenaSVC")), ambiente);
-        try {
-            gerenciador.rewrite(QStringLiteral("MonTolvarenaSVC"),
-                                QStringLiteral("/usr/libexec/tolvmonitor/TolvarenaSVC"),
-                                {QStringLiteral("/run")});
-        } catch (const platform::Error& e) {
-            QVERIFY2(e.mensagem().contains(QStringLiteral("recarregar o systemd")),
-                     qPrintable(e.mensagem()));
+        QCOMPARE(gerenciador.installedEnvironment(QStringLiteral("MonTolvarenaSVC")).value(),
+                 ambiente);
+        const platform::Status reescrita = gerenciador.rewrite(
+            QStringLiteral("MonTolvarenaSVC"),
+            QStringLiteral("/usr/libexec/tolvmonitor/TolvarenaSVC"), {QStringLiteral("/run")});
+        if (!reescrita) {
+            QVERIFY2(reescrita.error().contains(QStringLiteral("recarregar o systemd")),
+                     qPrintable(reescrita.error()));
         }
         QFile nova(unidade);
         QVERIFY(nova.open(QIODevice::ReadOnly));

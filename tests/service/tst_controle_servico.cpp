@@ -1,4 +1,5 @@
 #include "platform/Clock.h"
+#include "service/uThreadServico.h"
 #include "settings/uMonitor.h"
 #include "support/FakeServicos.h"
 #include "support/LogSupport.h"
@@ -83,7 +84,7 @@ private Q_SLOTS:
         QCOMPARE(testsupport::logLines(),
                  QStringList{QStringLiteral("0|Ligar|Ligar o Servico|Realizado|")});
         servicos.definir(kNome, 4);
-        monitor.aguardarThreadServico();
+        servico::aguardarTrabalhadores(monitor);
         QCOMPARE(testsupport::logLines(),
                  QStringList({QStringLiteral("0|Ligar|Ligar o Servico|Realizado|"),
                               QStringLiteral("0|Iniciar|Iniciar o Servico|Realizado|")}));

@@ -29,7 +29,11 @@ public:
     Companheiro()
         : m_nome(testsupport::uniqueServiceName(QStringLiteral("tst_thread"))),
           m_remover(testsupport::serviceDir(), m_nome) {
-        platform::RunitServiceManager().install(m_nome, kPrograma, {QStringLiteral("/run")});
+        const platform::Status instalado =
+            platform::RunitServiceManager().install(m_nome, kPrograma, {QStringLiteral("/run")});
+        if (!instalado) {
+            throw platform::Error(instalado.error());
+        }
     }
     const QString& nome() const { return m_nome; }
 
@@ -48,6 +52,14 @@ public:
 };
 
 const QByteArray kDorme = "#!/bin/sh\nexec sleep 1000\n";
+
+// ligaServico (desligaServico), with how its wait ended.
+servico::FimDaEspera fimDaEspera(TdmMonitor& monitor, const QString& nome, servico::Pedido pedido) {
+    platform::DeferredErrors falhaDoLog;
+    const servico::Espera espera = servico::ligarOuDesligar(monitor, nome, pedido, falhaDoLog);
+    falhaDoLog.rethrow();
+    return espera.fim;
+}
 
 } // namespace
 
@@ -75,21 +87,21 @@ private Q_SLOTS:
         monitor.gHandle = 57;
         QCOMPARE(monitor.estadoServico(companheiro.nome()), 1);
 
-        monitor.ligaServico(companheiro.nome());
-        QVERIFY(!monitor.ultimaEsperaEsgotada());
+        QVERIFY(fimDaEspera(monitor, companheiro.nome(), servico::Pedido::Iniciar) !=
+                servico::FimDaEspera::Esgotado);
         QVERIFY(!carimbo("ULTATI").isEmpty());
         QVERIFY(testsupport::logLines().contains(
             QStringLiteral("57|Ligar|Ligar o Servico|Realizado|")));
-        monitor.aguardarThreadServico();
+        servico::aguardarTrabalhadores(monitor);
         QVERIFY(testsupport::logLines().contains(
             QStringLiteral("57|Iniciar|Iniciar o Servico|Realizado|")));
         QCOMPARE(monitor.estadoServico(companheiro.nome()), 4);
 
-        monitor.desligaServico(companheiro.nome());
-        QVERIFY(!monitor.ultimaEsperaEsgotada());
+        QVERIFY(fimDaEspera(monitor, companheiro.nome(), servico::Pedido::Parar) !=
+                servico::FimDaEspera::Esgotado);
         QVERIFY(testsupport::logLines().contains(
             QStringLiteral("57|Desligar|Desligar o Servico|Realizado|")));
-        monitor.aguardarThreadServico();
+        servico::aguardarTrabalhadores(monitor);
         QVERIFY(testsupport::logLines().contains(
             QStringLiteral("57|Parar|Parar o Servico|Realizado|")));
         QCOMPARE(monitor.estadoServico(companheiro.nome()), 1);
@@ -124,10 +136,10 @@ private Q_SLOTS:
         TdmMonitor monitor(utils);
 
         QVERIFY(!monitor.iniciaServico(nome));
-        monitor.ligaServico(nome);
-        monitor.aguardarThreadServico();
+        const servico::FimDaEspera fim = fimDaEspera(monitor, nome, servico::Pedido::Iniciar);
+        servico::aguardarTrabalhadores(monitor);
 
-        QVERIFY(!monitor.ultimaEsperaEsgotada());
+        QVERIFY(fim != servico::FimDaEspera::Esgotado);
         const QStringList linhas = testsupport::logLines();
         QCOMPARE(linhas.count(QStringLiteral("0|Iniciar|Iniciar o Servico|Erro|Servico %1 nao "
                                              "instalado")
@@ -204,9 +216,8 @@ private Q_SLOTS:
             TdmUtils utils;
             TdmMonitor monitor(utils);
 
-            monitor.ligaServico(nome);
-
-            QVERIFY(monitor.ultimaEsperaEsgotada());
+            QVERIFY(fimDaEspera(monitor, nome, servico::Pedido::Iniciar) ==
+                    servico::FimDaEspera::Esgotado);
             QVERIFY(testsupport::logLines().contains(
                 QStringLiteral("0|Ligar|Ligar o Servico|Erro|Tempo esgotado aguardando o servico "
                                "iniciar (30 s)")));
@@ -214,7 +225,7 @@ private Q_SLOTS:
             const QList<int> pausas = relogio.sleeps();
             QCOMPARE(pausas.count(100), pausas.size());
             QCOMPARE(pausas.size(), servico::kLimiteEsperaMs / 100);
-            monitor.aguardarThreadServico();
+            servico::aguardarTrabalhadores(monitor);
         }
         ::kill(static_cast<pid_t>(runsv), SIGCONT);
         // The line says why the manager refused, not only that it did.

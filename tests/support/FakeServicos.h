@@ -47,7 +47,7 @@ public:
         m_proximoRoteiro = roteiro;
     }
 
-    bool exists(const QString& name) override {
+    platform::Result<bool> exists(const QString& name) override {
         const std::lock_guard trava(m_mutex);
         return m_estados.contains(name);
     }
@@ -72,13 +72,21 @@ public:
     }
     platform::Status start(const QString& name) override { return pedir(name, 4); }
     platform::Status stop(const QString& name) override { return pedir(name, 1); }
-    void install(const QString& name, const QString&, const QStringList&,
-                 const platform::ServiceEnvironment& = {}) override {
+    platform::Status install(const QString& name, const QString&, const QStringList&,
+                             const platform::ServiceEnvironment& = {}) override {
         definir(name, 1);
+        return platform::done();
     }
-    void uninstall(const QString& name) override { definir(name, 0); }
-    platform::ServiceEnvironment installedEnvironment(const QString&) override { return {}; }
-    void rewrite(const QString&, const QString&, const QStringList&) override {}
+    platform::Status uninstall(const QString& name) override {
+        definir(name, 0);
+        return platform::done();
+    }
+    platform::Result<platform::ServiceEnvironment> installedEnvironment(const QString&) override {
+        return platform::ServiceEnvironment{};
+    }
+    platform::Status rewrite(const QString&, const QString&, const QStringList&) override {
+        return platform::done();
+    }
 
 private:
     platform::Status pedir(const QString& name, int alvo) {

@@ -134,21 +134,21 @@ TestService::TestService(const QString& dir, const QString& name, const ServiceF
 }
 
 TestService::~TestService() {
-    try {
-        platform::RunitServiceManager(m_dir).uninstall(m_name);
-    } catch (const platform::Error& e) {
-        qWarning().noquote() << "could not remove the test service" << m_name << e.mensagem();
+    const platform::Status removido = platform::RunitServiceManager(m_dir).uninstall(m_name);
+    if (!removido) {
+        qWarning().noquote() << "could not remove the test service" << m_name << removido.error();
         QDir(folder()).removeRecursively();
     }
 }
 
 RemoveService::~RemoveService() {
     platform::RunitServiceManager gerenciador(m_dir);
-    if (gerenciador.exists(m_name)) {
-        try {
-            gerenciador.uninstall(m_name);
-        } catch (const platform::Error& e) {
-            qWarning().noquote() << "could not remove the test service" << m_name << e.mensagem();
+    const platform::Result<bool> instalado = gerenciador.exists(m_name);
+    if (instalado && *instalado) {
+        const platform::Status removido = gerenciador.uninstall(m_name);
+        if (!removido) {
+            qWarning().noquote() << "could not remove the test service" << m_name
+                                 << removido.error();
         }
     }
 }

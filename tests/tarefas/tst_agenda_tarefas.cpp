@@ -41,8 +41,7 @@ struct Servico {
                              execucoes << platform::dateText(relogio.today()) + QLatin1Char(' ') +
                                               platform::timeText(relogio.now().time());
                              lote();
-                         },
-                         {}});
+                         }});
     }
     void gravar(const QString& secao, const QString& chave, const QString& valor) {
         utils.setToConfig(secao, chave, valor, platform::monitorSettingsPath());
@@ -218,8 +217,16 @@ private Q_SLOTS:
     }
 
     // A scheduled time that finds the window's run going waits for it to end and lets the time
-    // go: the batch does not run twice in a row, nor at the same time as the window's.
+    // go: the batch does not run twice in a row, nor at the same time as the window's. The look
+    // that finds it returns at once (the service's event loop keeps turning); the following looks
+    // wait, as a stop of the service does, which lets the time go too.
+    void aTimeDuringTheWindowsRunWaitsAndIsSkipped_data() {
+        QTest::addColumn<bool>("pararAntes");
+        QTest::newRow("the window's run ends") << false;
+        QTest::newRow("the service stops first") << true;
+    }
     void aTimeDuringTheWindowsRunWaitsAndIsSkipped() {
+        QFETCH(bool, pararAntes);
         Servico s;
         s.gravar(kGeral, QStringLiteral("BKPM"), QStringLiteral("08:00:00"));
         s.olhar(QStringLiteral("05/01/2018 07:00:00"));
@@ -230,14 +237,27 @@ private Q_SLOTS:
         QElapsedTimer espera;
         espera.start();
         s.olhar(QStringLiteral("05/01/2018 08:00:00"));
-
-        QVERIFY2(espera.elapsed() >= 1000, "did not wait for the window's run to end");
+        QVERIFY2(espera.elapsed() < 1000, "the look waited for the window's run");
+        QCOMPARE(testsupport::logLines(), QStringList());
+        if (pararAntes) {
+            s.agenda->encerrar();
+            QVERIFY(janela.state() == QProcess::Running);
+        } else {
+            while (testsupport::logLines().isEmpty() && espera.elapsed() < 30000) {
+                QTest::qSleep(100);
+                s.agenda->verificar();
+            }
+            QVERIFY2(espera.elapsed() >= 1000, "did not wait for the window's run to end");
+        }
         QVERIFY(janela.waitForFinished());
         QCOMPARE(s.execucoes, QStringList());
         QCOMPARE(testsupport::logLines(),
                  (QStringList{"12|Servico|Processamento Agendado das Tarefas|Ignorado|Horario "
                               "05/01/2018 08:00:00: ja havia um processamento de tarefas em "
                               "andamento"}));
+        if (pararAntes) {
+            s.reiniciar();
+        }
         s.olhar(QStringLiteral("05/01/2018 08:00:01"));
         QCOMPARE(s.execucoes, QStringList());
     }

@@ -158,8 +158,7 @@ private Q_SLOTS:
                                            emAndamento = true;
                                            liberado.wait_for(std::chrono::seconds(120));
                                            emAndamento = false;
-                                       },
-                                       {}});
+                                       }});
         agenda.verificar();
         i.a.relogio.set(momento(QStringLiteral("05/01/2018 08:00:00")));
         // The schedule's look runs where the service runs it, held there by the batch.
