@@ -208,8 +208,9 @@ private Q_SLOTS:
             }
         });
         QCOMPARE(m_presenter.chamadas, chega ? QStringList{chamada} : QStringList{});
+        // Compared, not printed: the work's thread is gone by now.
         for (QThread* thread : std::as_const(m_presenter.threads)) {
-            QCOMPARE(thread, QThread::currentThread());
+            QVERIFY2(thread == QThread::currentThread(), qPrintable(chamada));
         }
         const QHash<QString, QString> esperadas{
             {QStringLiteral("exibeMsg"), QStringLiteral("sim")},
@@ -226,14 +227,12 @@ private Q_SLOTS:
             QVERIFY(conexao.isValid());
             // An invalid connection has no driver to move and is left alone.
             ui::TrabalhoEmSegundoPlano trabalho(j.janela, m_utils, {conexao, QSqlDatabase()});
-            QThread* doDriver = nullptr;
-            QThread* daExecucao = nullptr;
-            trabalho.executar([&] {
-                doDriver = conexao.driver()->thread();
-                daExecucao = QThread::currentThread();
-            });
-            QCOMPARE(doDriver, daExecucao);
-            QCOMPARE(conexao.driver()->thread(), QThread::currentThread());
+            bool doTrabalho = false;
+            trabalho.executar(
+                [&] { doTrabalho = conexao.driver()->thread() == QThread::currentThread(); });
+            QVERIFY2(doTrabalho, "the driver belongs to the work's thread while it runs");
+            QVERIFY2(conexao.driver()->thread() == QThread::currentThread(),
+                     "and comes back to the window's thread after");
         }
         QSqlDatabase::removeDatabase(nome);
     }
