@@ -20,12 +20,18 @@ class TdmUtils;
 namespace app {
 class Launcher;
 }
+namespace ui {
+class TrabalhoEmSegundoPlano;
+}
 
 // The program's single main window: the companion service's buttons, the task and settings
 // buttons, the upload check boxes, the last-operations panel and the status display.
 // The service flows run on the user-interface thread and stay responsive only through
 // exibirStatus, which lets pending events through at each step; the task batch runs on a
 // thread of its own while the window keeps painting and takes no input.
+// Its source is split by what it does: fTolvMonitor.cpp (construction and display),
+// fTolvMonitor_servico.cpp (the service flows), fTolvMonitor_tarefas.cpp (the task batch and
+// the developers' upload).
 class TfrmTolvMonitor : public QWidget {
     Q_OBJECT
 
@@ -118,8 +124,6 @@ protected:
 private:
     class CursorDoFluxo;
     class AcompanhamentoNaJanela;
-    class ApresentadorDaJanela;
-    class EntradaRecusada;
 
     void criarControles();
     // A service flow started by a click. While one runs, clicks on the service buttons are
@@ -135,12 +139,9 @@ private:
     void processarEventos();
     // The display of exibirStatus without its pause.
     void mostrarStatus(int APosicao, const QString& ATexto);
-    // Runs `trabalho` on a thread of its own and returns when it has ended, rethrowing what it
-    // raised. Meanwhile the window repaints but takes no input, messages asked for by the work
-    // are shown by this thread, and the database connections belong to the work's thread.
-    void executarEmSegundoPlano(const std::function<void()>& trabalho);
-    // Runs `acao` on the window's thread and waits for it; what it raises is raised here.
-    void naJanela(const std::function<void()>& acao);
+    // Work on a thread of its own for this window, the monitor's database connections going
+    // with it (see ui::TrabalhoEmSegundoPlano for what it guarantees).
+    ui::TrabalhoEmSegundoPlano emSegundoPlano();
     // Repeats a 1 s pause until `pronto` holds, for at most servico::kLimiteEsperaMs; when
     // that runs out, tempoEsgotado with `motivo` (its %1: the seconds waited).
     void esperarAte(const std::function<bool()>& pronto, const QString& textoNaTela,
