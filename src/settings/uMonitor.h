@@ -25,7 +25,9 @@ struct FimDosTrabalhadores {
 
 // The monitor's data module: the monitor state loaded from the settings files and the default
 // ERP database, the task connection, and the operations of the subsystems that share that state.
-// Each subsystem defines its operations in the .cpp files of its own folder.
+// Each operation is one line that calls into its subsystem: backup/, reports/ and service/ define
+// theirs in their own folder (above this one in the layer order); settings, log, db and mail,
+// which lie below it and never see the data module, have theirs in uMonitor.cpp.
 class TdmMonitor {
 public:
     explicit TdmMonitor(TdmUtils& utils);
