@@ -2,6 +2,7 @@
 
 #include "platform/Result.h"
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <initializer_list>
@@ -28,5 +29,26 @@ Result<QStringList> restringirAmbiente();
 bool entradaAceita(const char* programa, int argc, char** argv,
                    std::initializer_list<const char*> aceitos, const char* uso,
                    Qt::CaseSensitivity caixa = Qt::CaseSensitive);
+
+// A program that takes options with values and operands (the restore tool): each argument must
+// be one of `sinais`, one of `comValor` followed by its value (which may not begin with "--"),
+// or, up to `operandosMaximo` of them, an operand that does not begin with "-". An option given
+// twice is refused. Then the environment is restricted as above. On refusal writes the reason
+// and `uso` to the standard error and returns false (exit code 2).
+struct ArgumentosAceitos {
+    std::initializer_list<const char*> sinais;
+    std::initializer_list<const char*> comValor;
+    int operandosMaximo = 0;
+};
+struct Argumentos {
+    QStringList sinais;
+    QMap<QString, QString> valores;
+    QStringList operandos;
+    bool tem(const char* sinal) const { return sinais.contains(QLatin1String(sinal)); }
+    QString valor(const char* opcao) const { return valores.value(QLatin1String(opcao)); }
+    bool temValor(const char* opcao) const { return valores.contains(QLatin1String(opcao)); }
+};
+bool entradaAceita(const char* programa, int argc, char** argv, const ArgumentosAceitos& aceitos,
+                   const char* uso, Argumentos& argumentos);
 
 } // namespace platform

@@ -65,20 +65,14 @@ Result<QStringList> restringirAmbiente() {
     return removidas;
 }
 
-bool entradaAceita(const char* programa, int argc, char** argv,
-                   std::initializer_list<const char*> aceitos, const char* uso,
-                   Qt::CaseSensitivity caixa) {
-    for (int i = 1; i < argc; ++i) {
-        const QString argumento = QString::fromLocal8Bit(argv[i]);
-        bool aceito = false;
-        for (const char* opcao : aceitos) {
-            aceito = aceito || argumento.compare(QLatin1String(opcao), caixa) == 0;
-        }
-        if (!aceito) {
-            std::fprintf(stderr, "%s: argumento não aceito: \"%s\"\n%s", programa, argv[i], uso);
-            return false;
-        }
-    }
+namespace {
+
+bool recusar(const char* programa, const QString& motivo, const char* uso) {
+    std::fprintf(stderr, "%s: %s\n%s", programa, qPrintable(motivo), uso);
+    return false;
+}
+
+bool ambienteAceito(const char* programa) {
     const Result<QStringList> ambiente = restringirAmbiente();
     if (!ambiente) {
         std::fprintf(stderr, "%s: %s\n", programa, qPrintable(ambiente.error()));
@@ -89,6 +83,66 @@ bool entradaAceita(const char* programa, int argc, char** argv,
                      programa, qPrintable(ambiente->join(QStringLiteral(", "))));
     }
     return true;
+}
+
+bool umDe(const QString& argumento, std::initializer_list<const char*> opcoes,
+          Qt::CaseSensitivity caixa) {
+    for (const char* opcao : opcoes) {
+        if (argumento.compare(QLatin1String(opcao), caixa) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool entradaAceita(const char* programa, int argc, char** argv,
+                   std::initializer_list<const char*> aceitos, const char* uso,
+                   Qt::CaseSensitivity caixa) {
+    for (int i = 1; i < argc; ++i) {
+        if (!umDe(QString::fromLocal8Bit(argv[i]), aceitos, caixa)) {
+            return recusar(
+                programa,
+                QStringLiteral("argumento não aceito: \"%1\"").arg(QString::fromLocal8Bit(argv[i])),
+                uso);
+        }
+    }
+    return ambienteAceito(programa);
+}
+
+bool entradaAceita(const char* programa, int argc, char** argv, const ArgumentosAceitos& aceitos,
+                   const char* uso, Argumentos& argumentos) {
+    argumentos = {};
+    for (int i = 1; i < argc; ++i) {
+        const QString argumento = QString::fromLocal8Bit(argv[i]);
+        if (umDe(argumento, aceitos.sinais, Qt::CaseSensitive)) {
+            if (argumentos.sinais.contains(argumento)) {
+                return recusar(programa, QStringLiteral("opção repetida: \"%1\"").arg(argumento),
+                               uso);
+            }
+            argumentos.sinais << argumento;
+        } else if (umDe(argumento, aceitos.comValor, Qt::CaseSensitive)) {
+            if (argumentos.valores.contains(argumento)) {
+                return recusar(programa, QStringLiteral("opção repetida: \"%1\"").arg(argumento),
+                               uso);
+            }
+            if (i + 1 >= argc ||
+                QString::fromLocal8Bit(argv[i + 1]).startsWith(QLatin1String("--"))) {
+                return recusar(programa,
+                               QStringLiteral("a opção \"%1\" precisa de um valor").arg(argumento),
+                               uso);
+            }
+            argumentos.valores.insert(argumento, QString::fromLocal8Bit(argv[++i]));
+        } else if (!argumento.startsWith(QLatin1Char('-')) && !argumento.isEmpty() &&
+                   argumentos.operandos.size() < aceitos.operandosMaximo) {
+            argumentos.operandos << argumento;
+        } else {
+            return recusar(programa, QStringLiteral("argumento não aceito: \"%1\"").arg(argumento),
+                           uso);
+        }
+    }
+    return ambienteAceito(programa);
 }
 
 } // namespace platform

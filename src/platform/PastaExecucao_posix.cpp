@@ -1,5 +1,6 @@
 #include "platform/ArquivoSeguro.h"
 #include "platform/Paths.h"
+#include "platform/System.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,23 +18,6 @@ namespace {
 
 QMutex g_mutex;
 QString g_pasta; // this process's folder once made
-
-// Field 22 of /proc/<pid>/stat: the start time, which tells a live process from a later one
-// that got the same number. Empty when the process does not run.
-QString inicioDoProcesso(const QString& pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) {
-        return {};
-    }
-    const QByteArray texto = stat.readAll();
-    // The command name (field 2) may hold blanks and parentheses: count after its last ')'.
-    const qsizetype fim = texto.lastIndexOf(')');
-    if (fim < 0) {
-        return {};
-    }
-    const QList<QByteArray> campos = texto.mid(fim + 2).split(' ');
-    return campos.size() > 19 ? QString::fromLatin1(campos.at(19)) : QString();
-}
 
 QString pastaBase() {
     if (::geteuid() == 0) {

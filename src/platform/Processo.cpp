@@ -10,6 +10,9 @@ namespace {
 
 // Enough of the standard error for its last lines; a program that writes more keeps only them.
 constexpr qsizetype kErrosGuardados = 8192;
+// The input is handed on in pieces of this size, and no more than this is held for the program.
+constexpr qsizetype kPedacoDeEntrada = 1024 * 1024;
+constexpr qint64 kEntradaPendente = 4 * 1024 * 1024;
 
 QString ultimaLinha(const QByteArray& texto) {
     const QList<QByteArray> linhas = texto.split('\n');
@@ -25,39 +28,67 @@ QString ultimaLinha(const QByteArray& texto) {
 } // namespace
 
 // The output is read only as fast as the handler takes it, so the program waits on its pipe
-// instead of filling our memory.
+// instead of filling our memory; the input is written only as fast as the program takes it.
 Result<FimDoProcesso> executarProcesso(const Processo& processo) {
     QProcess programa;
     programa.setProgram(processo.programa);
     programa.setArguments(processo.argumentos);
     programa.setProcessEnvironment(processo.ambiente);
-    programa.setStandardInputFile(QProcess::nullDevice());
-    programa.start(QIODevice::ReadOnly);
+    const bool comEntrada = static_cast<bool>(processo.entrada);
+    if (!comEntrada) {
+        programa.setStandardInputFile(QProcess::nullDevice());
+    }
+    programa.start(comEntrada ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     if (!programa.waitForStarted(-1)) {
         return failure(QStringLiteral("Nao foi possivel iniciar %1: %2")
                            .arg(processo.programa, programa.errorString()));
     }
+    const auto encerrar = [&programa] {
+        programa.kill();
+        programa.waitForFinished(-1);
+    };
     FimDoProcesso fim;
     QByteArray erros;
     Clock& relogio = systemClock();
-    qint64 ultimaSaida = relogio.steadyMs();
+    qint64 ultimoProgresso = relogio.steadyMs();
+    bool entradaAberta = comEntrada;
+    QByteArray pedaco(comEntrada ? kPedacoDeEntrada : 0, Qt::Uninitialized);
+    qint64 pendenteAntes = 0;
     for (;;) {
+        if (entradaAberta && programa.state() == QProcess::Running) {
+            // What the program took since the last look counts as progress.
+            if (programa.bytesToWrite() < pendenteAntes) {
+                ultimoProgresso = relogio.steadyMs();
+            }
+            while (entradaAberta && programa.bytesToWrite() < kEntradaPendente) {
+                const Result<qsizetype> lidos = processo.entrada(pedaco.data(), pedaco.size());
+                if (!lidos) {
+                    encerrar();
+                    return failure(lidos.error());
+                }
+                if (*lidos == 0) {
+                    programa.closeWriteChannel();
+                    entradaAberta = false;
+                } else {
+                    programa.write(pedaco.constData(), *lidos);
+                }
+            }
+            pendenteAntes = programa.bytesToWrite();
+        }
         const QByteArray dados = programa.readAllStandardOutput();
         if (!dados.isEmpty()) {
             if (processo.saida) {
                 if (const Status recebido = processo.saida(dados.constData(), dados.size());
                     !recebido) {
-                    programa.kill();
-                    programa.waitForFinished(-1);
+                    encerrar();
                     return failure(recebido.error());
                 }
             }
-            ultimaSaida = relogio.steadyMs();
+            ultimoProgresso = relogio.steadyMs();
         } else if (processo.semSaidaLimiteMs > 0 &&
-                   relogio.steadyMs() - ultimaSaida >= processo.semSaidaLimiteMs &&
+                   relogio.steadyMs() - ultimoProgresso >= processo.semSaidaLimiteMs &&
                    programa.state() != QProcess::NotRunning) {
-            programa.kill();
-            programa.waitForFinished(-1);
+            encerrar();
             fim.parado = true;
             fim.ultimaLinhaDeErro = ultimaLinha(erros + programa.readAllStandardError());
             return fim;
@@ -69,7 +100,9 @@ Result<FimDoProcesso> executarProcesso(const Processo& processo) {
         if (dados.isEmpty() && programa.state() == QProcess::NotRunning) {
             break;
         }
-        if (!programa.waitForReadyRead(250) && programa.state() != QProcess::NotRunning) {
+        if (entradaAberta && programa.bytesToWrite() > 0) {
+            programa.waitForBytesWritten(250);
+        } else if (!programa.waitForReadyRead(250) && programa.state() != QProcess::NotRunning) {
             // Nothing came, or the program closed its output before ending.
             programa.waitForFinished(100);
         }

@@ -21,9 +21,16 @@ struct Processo {
     // waits while the handler does. A handler that fails ends the program, and the run fails
     // with the handler's reason.
     std::function<Status(const char* dados, qsizetype tamanho)> saida;
-    // When above 0, a program that writes nothing to its standard output for this long (on the
-    // system clock; the time `saida` takes does not count) is killed and the run ends with
-    // FimDoProcesso::parado: a program stuck on a lock would otherwise be waited for for ever.
+    // When set, gives the program's standard input as the program takes it: up to `maximo` bytes
+    // into `destino`, 0 at the end (the input is then closed). The program waits while the
+    // source does, and no more than a few megabytes are ever held on our side. A source that
+    // fails ends the program, and the run fails with the source's reason. Without it the
+    // program reads nothing (/dev/null).
+    std::function<Result<qsizetype>(char* destino, qsizetype maximo)> entrada;
+    // When above 0, a program that writes nothing to its standard output and takes nothing from
+    // its standard input for this long (on the system clock; the time `saida` and `entrada`
+    // take does not count) is killed and the run ends with FimDoProcesso::parado: a program
+    // stuck on a lock would otherwise be waited for for ever.
     qint64 semSaidaLimiteMs = 0;
 };
 

@@ -16,6 +16,11 @@ struct ProcessEntry {
     QString name;       // the kernel's short name (a script's name for scripts), at most 15 chars
 };
 
+// The start time of process `pid` as the kernel counts it (field 22 of /proc/<pid>/stat), which
+// tells a live process from a later one that got the same number; empty when it does not run.
+// A name made of the process id and this outlives a killed process only until someone checks.
+QString inicioDoProcesso(const QString& pid);
+
 // Every process that can be seen; processes that end while being read are left out.
 QList<ProcessEntry> runningProcesses();
 

@@ -12,6 +12,21 @@
 
 namespace platform {
 
+QString inicioDoProcesso(const QString& pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QByteArray texto = stat.readAll();
+    // The command name (field 2) may hold blanks and parentheses: count after its last ')'.
+    const qsizetype fim = texto.lastIndexOf(')');
+    if (fim < 0) {
+        return {};
+    }
+    const QList<QByteArray> campos = texto.mid(fim + 2).split(' ');
+    return campos.size() > 19 ? QString::fromLatin1(campos.at(19)) : QString();
+}
+
 namespace {
 
 QByteArray lerArquivo(const QString& caminho) {
