@@ -31,9 +31,8 @@ constexpr char kConclusao[] = "-- Dump completed";
 // Enough of a dump's end for its closing line.
 constexpr qsizetype kFinalGuardado = 256;
 
-// What the tool may see of our environment: the language of its messages and the time zone of
-// its date line, and the safe PATH, never the caller's. Nothing else, since our environment may
-// hold a secret the tool would pick up (MYSQL_PWD) or show to others.
+} // namespace
+
 QProcessEnvironment ambienteDaFerramenta() {
     const QProcessEnvironment nosso = QProcessEnvironment::systemEnvironment();
     QProcessEnvironment ambiente;
@@ -46,6 +45,8 @@ QProcessEnvironment ambienteDaFerramenta() {
     }
     return ambiente;
 }
+
+namespace {
 
 QByteArray aspas(const QString& valor) {
     QByteArray texto;
@@ -75,13 +76,18 @@ QByteArray aspas(const QString& valor) {
 
 } // namespace
 
-platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados) {
+namespace {
+
+// The first of `nomes` in the "bin" folder beside the data folder that only root may change,
+// else in the safe PATH; `oQue` names it in the reason when there is none.
+platform::Result<Ferramenta> localizar(const QString& pastaDados, const QStringList& nomes,
+                                       const QString& oQue) {
     QString recusa;
     if (!pastaDados.isEmpty()) {
         // The data folder itself need not exist: only its parent's bin folder counts.
         const QString bin =
             QDir::cleanPath(QFileInfo(QDir::cleanPath(pastaDados)).path() + QStringLiteral("/bin"));
-        for (const QString& nome : kFerramentas) {
+        for (const QString& nome : nomes) {
             const QString candidato = QDir(bin).filePath(nome);
             const QFileInfo info(candidato);
             if (!info.exists() && !info.isSymLink()) {
@@ -98,7 +104,7 @@ platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados) {
             }
         }
     }
-    for (const QString& nome : kFerramentas) {
+    for (const QString& nome : nomes) {
         const platform::Result<QString> segura = platform::programaNoPathSeguro(nome);
         if (segura) {
             return Ferramenta{*segura, recusa.isEmpty()
@@ -106,13 +112,43 @@ platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados) {
                                            : recusa + QStringLiteral("; usada ") + *segura};
         }
     }
-    QString motivo = QStringLiteral("Ferramenta de dump (mariadb-dump ou mysqldump) nao encontrada "
-                                    "na pasta bin ao lado de %1 nem em %2")
-                         .arg(pastaDados, QString::fromLatin1(platform::kPathSeguro));
+    QString motivo = QStringLiteral("%1 nao encontrada na pasta bin ao lado de %2 nem em %3")
+                         .arg(oQue, pastaDados, QString::fromLatin1(platform::kPathSeguro));
     if (!recusa.isEmpty()) {
         motivo += QStringLiteral("; ") + recusa;
     }
     return platform::failure(motivo);
+}
+
+} // namespace
+
+platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados) {
+    return localizar(pastaDados, kFerramentas,
+                     QStringLiteral("Ferramenta de dump (mariadb-dump ou mysqldump)"));
+}
+
+platform::Result<Ferramenta> localizarCliente(const QString& pastaDados) {
+    return localizar(pastaDados, {QStringLiteral("mariadb"), QStringLiteral("mysql")},
+                     QStringLiteral("Cliente do banco de dados (mariadb ou mysql)"));
+}
+
+platform::Result<QString> gravarArquivoDeOpcoes(const QString& pasta, const QString& senha) {
+    QFile arquivo;
+    const platform::Result<QString> caminho = platform::criarTemporario(
+        arquivo, pasta, QStringLiteral("acesso-"), QStringLiteral(".cnf"));
+    if (!caminho) {
+        return caminho;
+    }
+    const QByteArray conteudo = arquivoDeOpcoes(senha);
+    if (arquivo.write(conteudo) != conteudo.size() || !arquivo.flush()) {
+        const QString motivo = arquivo.errorString();
+        arquivo.close();
+        QFile::remove(*caminho);
+        return platform::failure(
+            QStringLiteral("Nao foi possivel gravar %1: %2").arg(*caminho, motivo));
+    }
+    arquivo.close();
+    return caminho;
 }
 
 QStringList opcoesDoDump() {
@@ -231,6 +267,20 @@ platform::Status encerrarSessao(const QSqlDatabase& conexao, qint64 sessao) {
 // database driver assume.
 const QString kSocketPadrao = QStringLiteral("/run/mysqld/mysqld.sock");
 
+// The server as the tool would reach it: the installation's socket (or the usual one) for
+// "localhost", else host and port over TCP.
+dump::Rele::Servidor servidorDe(const QSqlDatabase& conexao, const ConfigInstalacao& instalacao) {
+    dump::Rele::Servidor servidor;
+    const QString host = conexao.hostName();
+    if (host == QLatin1String("localhost")) {
+        servidor.socket = instalacao.bancoSocket.isEmpty() ? kSocketPadrao : instalacao.bancoSocket;
+    } else {
+        servidor.host = host;
+        servidor.porta = conexao.port();
+    }
+    return servidor;
+}
+
 // Removes a file of this dump when the scope ends, unless it was kept: a temporary dump or the
 // password file must not outlive the dump, however it ends.
 class Descartavel {
@@ -249,15 +299,77 @@ private:
     QString m_caminho;
 };
 
-// The dump itself, of the database `conexao` points at, with the tool found beside the data
-// folder `pastaDados`: why the tool of the "bin" folder was passed over (empty when it was not),
-// or the reason of the failure, which then says that too.
-platform::Result<QString> executarDump(const QSqlDatabase& conexao,
-                                       const ConfigInstalacao& instalacao,
-                                       const QString& pastaDados, const QString& AArquivoDump,
-                                       bool AIncluirDatabase, const QString& AOpcoesExtras,
-                                       const TdmMonitor::CopiaDoDump& ACopia) {
-    const QString banco = conexao.databaseName();
+} // namespace
+
+namespace dump {
+
+platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao,
+                                                     const ConfigInstalacao& instalacao,
+                                                     platform::Processo processo) {
+    // The password goes to the tool in a file only this program's user can read, in this
+    // process's private runtime folder (never a shared temporary folder), gone when the tool
+    // ends, however it ends.
+    const platform::Result<QString> execucao = platform::pastaExecucao();
+    if (!execucao) {
+        return platform::failure(execucao.error());
+    }
+    // Nor does the folder stay once the tool is over: the tool is its only user, and the next
+    // one makes it anew.
+    struct SemPastaDeExecucao {
+        ~SemPastaDeExecucao() { platform::removerPastaExecucao(); }
+    } semPastaDeExecucao;
+    const platform::Result<QString> opcoes =
+        gravarArquivoDeOpcoes(*execucao, instalacao.bancoSenha);
+    if (!opcoes) {
+        return platform::failure(opcoes.error());
+    }
+    const Descartavel semOpcoes(*opcoes);
+    // The tool reaches the server through our relay, which learns the id of its session.
+    const platform::Result<std::unique_ptr<Rele>> rele =
+        Rele::abrir(*execucao, servidorDe(conexao, instalacao));
+    if (!rele) {
+        return platform::failure(rele.error());
+    }
+    // Only this file, not the server's or the user's option files: the tool connects exactly as
+    // the monitor does, and no other password can override the one set here.
+    processo.argumentos =
+        QStringList{QStringLiteral("--defaults-file=") + *opcoes,
+                    QStringLiteral("--protocol=SOCKET"), QStringLiteral("--host=localhost"),
+                    QStringLiteral("--socket=") + (*rele)->caminho()} +
+        processo.argumentos;
+    processo.ambiente = ambienteDaFerramenta();
+    // A tool stuck on a lock or a dead server would hold the batch for ever.
+    processo.semSaidaLimiteMs = qRound64(instalacao.backupDumpParadoMin * 60000.0);
+
+    const platform::Result<platform::FimDoProcesso> fim = platform::executarProcesso(processo);
+    FimDaFerramenta resultado;
+    if (!fim || fim->parado || !fim->terminouNormalmente) {
+        // The tool did not end by itself: its session may still wait on the server.
+        const platform::Status sessao = encerrarSessao(conexao, (*rele)->sessao());
+        (*rele)->fechar();
+        if (!fim) {
+            return platform::failure(fim.error());
+        }
+        if (!sessao) {
+            resultado.sessaoNaoEncerrada = sessao.error();
+        }
+    }
+    resultado.fim = *fim;
+    if (resultado.fim.parado) {
+        resultado.motivoParado = QStringLiteral("sem progresso por %1 minutos")
+                                     .arg(textoMinutos(instalacao.backupDumpParadoMin));
+        if (!resultado.sessaoNaoEncerrada.isEmpty()) {
+            resultado.motivoParado += QStringLiteral("; a sessao no servidor nao foi encerrada: ") +
+                                      resultado.sessaoNaoEncerrada;
+        }
+    }
+    return resultado;
+}
+
+platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInstalacao& instalacao,
+                                   const QString& pastaDados, const QString& banco,
+                                   bool incluirDatabase, const QString& opcoesExtras,
+                                   const Saida& saida) {
     if (banco.isEmpty()) {
         return platform::failure(QStringLiteral("Nenhum banco de dados indicado para o dump"));
     }
@@ -265,7 +377,7 @@ platform::Result<QString> executarDump(const QSqlDatabase& conexao,
     if (banco.startsWith(QLatin1Char('-'))) {
         return platform::failure(QStringLiteral("Nome de banco de dados invalido: ") + banco);
     }
-    const platform::Result<dump::Ferramenta> ferramenta = dump::localizarFerramenta(pastaDados);
+    const platform::Result<Ferramenta> ferramenta = localizarFerramenta(pastaDados);
     if (!ferramenta) {
         return platform::failure(ferramenta.error());
     }
@@ -274,66 +386,58 @@ platform::Result<QString> executarDump(const QSqlDatabase& conexao,
         return platform::failure(aviso.isEmpty() ? motivo : motivo + QStringLiteral("; ") + aviso);
     };
 
-    // The password goes to the tool in a file only this program's user can read, in this
-    // process's private runtime folder (never a shared temporary folder), gone when the dump
-    // ends, however it ends.
-    const platform::Result<QString> execucao = platform::pastaExecucao();
-    if (!execucao) {
-        return falhou(execucao.error());
-    }
-    // Nor does the folder stay once the dump is over: the dump is its only user, and the next
-    // dump makes it anew.
-    struct SemPastaDeExecucao {
-        ~SemPastaDeExecucao() { platform::removerPastaExecucao(); }
-    } semPastaDeExecucao;
-    QFile arquivoOpcoes;
-    const platform::Result<QString> opcoes = platform::criarTemporario(
-        arquivoOpcoes, *execucao, QStringLiteral("dump-"), QStringLiteral(".cnf"));
-    if (!opcoes) {
-        return falhou(opcoes.error());
-    }
-    const Descartavel semOpcoes(*opcoes);
-    {
-        const QByteArray conteudo = dump::arquivoDeOpcoes(instalacao.bancoSenha);
-        if (arquivoOpcoes.write(conteudo) != conteudo.size() || !arquivoOpcoes.flush()) {
-            return falhou(QStringLiteral("Nao foi possivel gravar %1: %2")
-                              .arg(*opcoes, arquivoOpcoes.errorString()));
-        }
-        arquivoOpcoes.close();
-    }
-
     platform::Processo processo;
     processo.programa = ferramenta->caminho;
-    // Only this file, not the server's or the user's option files: the dump connects exactly as
-    // the monitor does, and no other password can override the one set here.
-    processo.argumentos << QStringLiteral("--defaults-file=") + *opcoes;
-    // The tool reaches the server through our relay, which learns the id of its session.
-    dump::Rele::Servidor servidor;
-    const QString host = conexao.hostName();
-    if (host == QLatin1String("localhost")) {
-        servidor.socket = instalacao.bancoSocket.isEmpty() ? kSocketPadrao : instalacao.bancoSocket;
-    } else {
-        servidor.host = host;
-        servidor.porta = conexao.port();
-    }
-    const platform::Result<std::unique_ptr<dump::Rele>> rele =
-        dump::Rele::abrir(*execucao, servidor);
-    if (!rele) {
-        return falhou(rele.error());
-    }
-    processo.argumentos << QStringLiteral("--protocol=SOCKET") << QStringLiteral("--host=localhost")
-                        << QStringLiteral("--socket=") + (*rele)->caminho();
-    processo.argumentos << dump::opcoesDoDump();
-    if (AIncluirDatabase) {
+    processo.argumentos << opcoesDoDump();
+    if (incluirDatabase) {
         processo.argumentos << QStringLiteral("--databases");
     }
     processo.argumentos << banco;
-    processo.argumentos << QProcess::splitCommand(AOpcoesExtras);
-    processo.ambiente = dump::ambienteDaFerramenta();
-    // A dump stuck on a lock or a dead server would hold the batch for ever.
-    const double paradoMin = instalacao.backupDumpParadoMin;
-    processo.semSaidaLimiteMs = qRound64(paradoMin * 60000.0);
+    processo.argumentos << QProcess::splitCommand(opcoesExtras);
+    qint64 tamanho = 0;
+    QByteArray finalDoDump;
+    processo.saida = [&](const char* dados, qsizetype n) -> platform::Status {
+        tamanho += n;
+        if (n >= kFinalGuardado) {
+            finalDoDump = QByteArray(dados + n - kFinalGuardado, kFinalGuardado);
+        } else {
+            finalDoDump = (finalDoDump + QByteArray(dados, n)).right(kFinalGuardado);
+        }
+        // The caller's handling is code of its own: what it raises ends the dump with its
+        // message, as a failed write does.
+        try {
+            return saida(dados, n);
+        } catch (const std::exception& e) {
+            return platform::failure(platform::mensagemDe(e));
+        }
+    };
 
+    const platform::Result<FimDaFerramenta> fim =
+        executarFerramenta(conexao, instalacao, std::move(processo));
+    if (!fim) {
+        return falhou(fim.error());
+    }
+    if (fim->fim.parado) {
+        return falhou(QStringLiteral("Dump ") + fim->motivoParado);
+    }
+    if (const platform::Status completo = conferirFim(fim->fim, tamanho, finalDoDump); !completo) {
+        return falhou(completo.error());
+    }
+    return aviso;
+}
+
+} // namespace dump
+
+namespace {
+
+// The dump of the database `conexao` points at into the file AArquivoDump: why the tool of the
+// "bin" folder was passed over (empty when it was not), or the reason of the failure, which
+// then says that too.
+platform::Result<QString> executarDump(const QSqlDatabase& conexao,
+                                       const ConfigInstalacao& instalacao,
+                                       const QString& pastaDados, const QString& AArquivoDump,
+                                       bool AIncluirDatabase, const QString& AOpcoesExtras,
+                                       const TdmMonitor::CopiaDoDump& ACopia) {
     // Written under a temporary name of its folder that no one can plant a link at beforehand;
     // the dump's own name is taken only once the dump is verified, so a run killed half way
     // leaves no .sql that looks like a dump.
@@ -342,57 +446,30 @@ platform::Result<QString> executarDump(const QSqlDatabase& conexao,
     const platform::Result<QString> temporario = platform::criarTemporario(
         saida, pasta, platform::kPrefixoTemporario, QStringLiteral(".sql"));
     if (!temporario) {
-        return falhou(QStringLiteral("Nao foi possivel criar o arquivo de dump: ") +
-                      temporario.error());
+        return platform::failure(QStringLiteral("Nao foi possivel criar o arquivo de dump: ") +
+                                 temporario.error());
     }
     Descartavel semTemporario(*temporario);
-    qint64 tamanho = 0;
-    QByteArray finalDoDump;
-    processo.saida = [&](const char* dados, qsizetype n) -> platform::Status {
-        if (saida.write(dados, n) != n) {
-            return platform::failure(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
-                                     saida.errorString());
-        }
-        tamanho += n;
-        if (n >= dump::kFinalGuardado) {
-            finalDoDump = QByteArray(dados + n - dump::kFinalGuardado, dump::kFinalGuardado);
-        } else {
-            finalDoDump = (finalDoDump + QByteArray(dados, n)).right(dump::kFinalGuardado);
-        }
-        if (ACopia) {
-            // The caller's copy is code of its own: what it raises ends the dump with its
-            // message, as a failed write does.
-            try {
+    const platform::Result<QString> feito = dump::executar(
+        conexao, instalacao, pastaDados, conexao.databaseName(), AIncluirDatabase, AOpcoesExtras,
+        [&](const char* dados, qsizetype n) -> platform::Status {
+            if (saida.write(dados, n) != n) {
+                return platform::failure(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
+                                         saida.errorString());
+            }
+            if (ACopia) {
                 ACopia(dados, n);
-            } catch (const std::exception& e) {
-                return platform::failure(platform::mensagemDe(e));
             }
-        }
-        return platform::done();
-    };
-
-    const platform::Result<platform::FimDoProcesso> fim = platform::executarProcesso(processo);
+            return platform::done();
+        });
     saida.close();
-    if (!fim || fim->parado || !fim->terminouNormalmente) {
-        // The tool did not end by itself: its session may still wait on the server.
-        const platform::Status sessao = encerrarSessao(conexao, (*rele)->sessao());
-        (*rele)->fechar();
-        if (!fim) {
-            return falhou(fim.error());
-        }
-        if (fim->parado) {
-            QString motivo =
-                QStringLiteral("Dump sem progresso por %1 minutos").arg(textoMinutos(paradoMin));
-            if (!sessao) {
-                motivo += QStringLiteral("; a sessao do dump no servidor nao foi encerrada: ") +
-                          sessao.error();
-            }
-            return falhou(motivo);
-        }
+    if (!feito) {
+        return feito;
     }
-    if (const platform::Status completo = conferirFim(*fim, tamanho, finalDoDump); !completo) {
-        return falhou(completo.error());
-    }
+    const QString& aviso = *feito;
+    const auto falhou = [&aviso](const QString& motivo) {
+        return platform::failure(aviso.isEmpty() ? motivo : motivo + QStringLiteral("; ") + aviso);
+    };
     if (const platform::Status gravado = platform::sincronizarArquivo(*temporario); !gravado) {
         return falhou(gravado.error());
     }

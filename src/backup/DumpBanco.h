@@ -1,10 +1,16 @@
 #pragma once
 
+#include "platform/Processo.h"
 #include "platform/Result.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
+#include <functional>
+
+struct ConfigInstalacao;
 
 // What the dump of an ERP database is made of, apart from running it (backup::gerarDumpBanco).
 namespace dump {
@@ -22,6 +28,55 @@ struct Ferramenta {
 // from the safe PATH (platform::kPathSeguro), never from the caller's. When there is none that
 // may be run, the reason, which also says why the "bin" folder's tool was passed over.
 platform::Result<Ferramenta> localizarFerramenta(const QString& pastaDados);
+// The server's command-line client (mariadb, else mysql), looked for in the same places under
+// the same rule.
+platform::Result<Ferramenta> localizarCliente(const QString& pastaDados);
+
+// What the server's tools may see of our environment: the language of their messages, the time
+// zone of their date lines, the temporary folder and the safe PATH, never the caller's. Nothing
+// else, since our environment may hold a secret a tool would pick up (MYSQL_PWD) or show to
+// others.
+QProcessEnvironment ambienteDaFerramenta();
+
+// Writes the option file of arquivoDeOpcoes(senha) into `pasta` (a private runtime folder),
+// created exclusively and owner-only; its path, or the reason. The caller removes it.
+platform::Result<QString> gravarArquivoDeOpcoes(const QString& pasta, const QString& senha);
+
+// How a server tool run by executarFerramenta ended.
+struct FimDaFerramenta {
+    platform::FimDoProcesso fim;
+    // With fim.parado: "sem progresso por N minutos", and whether its session could not be ended.
+    QString motivoParado;
+    // Why the session of a tool that did not end by itself could not be ended on the server.
+    QString sessaoNaoEncerrada;
+};
+
+// Runs a server tool (the dump tool, the client) of `processo` as root on the server `conexao`
+// names (its host and port, or the installation's socket for "localhost"), with the
+// installation's access in front of the given arguments: the password through a file only this
+// program's user can read, in the process's runtime folder, removed with that folder when the
+// tool ends; the server reached through the relay (ReleDoDump.h), so that a tool that does not
+// end by itself has its server session ended (through `conexao`). A tool that neither writes
+// nor reads for the installation's DUMP_PARADO_MIN minutes is ended. Its environment is
+// ambienteDaFerramenta(). The failure's reason when it could not be run.
+platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao,
+                                                     const ConfigInstalacao& instalacao,
+                                                     platform::Processo processo);
+
+// Receives the dump's bytes as the tool writes them; a failure ends the dump with its reason.
+using Saida = std::function<platform::Status(const char* dados, qsizetype tamanho)>;
+
+// Runs the dump tool (localizarFerramenta) through executarFerramenta for `banco`, with
+// opcoesDoDump(), `--databases` when `incluirDatabase`, then `opcoesExtras`, handing every byte
+// to `saida`. A tool that sends nothing for the installation's DUMP_PARADO_MIN minutes is ended
+// ("Dump sem progresso por N minutos"), and so is its server session. Counts only when the tool
+// ended with 0 and its output is not empty and ends with the closing line. Returns why the "bin"
+// folder's tool was passed over (empty when it was not), or the failure's reason, which also says
+// that.
+platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInstalacao& instalacao,
+                                   const QString& pastaDados, const QString& banco,
+                                   bool incluirDatabase, const QString& opcoesExtras,
+                                   const Saida& saida);
 
 // The options of a full dump of a live database that keeps the ERP's users working: one
 // consistent snapshot read inside a single transaction instead of locked tables, rows streamed
