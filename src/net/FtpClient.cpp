@@ -74,7 +74,8 @@ struct FtpClient::Sessao {
 struct FtpClient::Transferencia {
     QFile* origem = nullptr;
     QFile* destino = nullptr;
-    QString nomeDestino; // the local file as the caller named it
+    QByteArray* memoria = nullptr; // instead of a file: a listing, the end of an archive
+    QString nomeDestino;           // the local file as the caller named it
     qint64 recebidos = 0;
     qint64 limite = -1; // bytes a download may bring, -1 for no bound
     const Progress* progresso = nullptr;
@@ -148,7 +149,9 @@ std::size_t escrever(char* dados, std::size_t tamanho, std::size_t n, void* usua
                        .arg(textoDoLimite(t->limite));
         return 0;
     }
-    if (t->destino->write(dados, total) != total) {
+    if (t->memoria != nullptr) {
+        t->memoria->append(dados, total);
+    } else if (t->destino->write(dados, total) != total) {
         t->falha = QStringLiteral("Erro ao gravar o arquivo local \"%1\": %2")
                        .arg(t->nomeDestino, t->destino->errorString());
         return 0;
@@ -185,6 +188,8 @@ QString textoDaEtapa(FtpStage etapa, const QString& alvo) {
         return QStringLiteral("Erro ao enviar o arquivo \"%1\" ao servidor FTP").arg(alvo);
     case FtpStage::Fetch:
         return QStringLiteral("Erro ao buscar o arquivo \"%1\" do servidor FTP").arg(alvo);
+    case FtpStage::List:
+        return QStringLiteral("Erro ao listar a pasta \"%1\" do servidor FTP").arg(alvo);
     }
     return {};
 }
@@ -554,19 +559,40 @@ void FtpClient::store(const QString& localPath, const QString& remoteName) {
     executar(FtpStage::Send, urlDe(m_pasta, remoteName), remoteName, &t);
 }
 
-void FtpClient::retrieve(const QString& remoteName, const QString& localPath, qint64 maxBytes) {
+namespace {
+
+// A name the server lists that could not travel back in a command of ours is no file of ours.
+bool nomeAceitavel(const QString& nome) {
+    if (nome.isEmpty() || nome == QLatin1String(".") || nome == QLatin1String("..") ||
+        nome.contains(QLatin1Char('/'))) {
+        return false;
+    }
+    return std::none_of(nome.cbegin(), nome.cend(),
+                        [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; });
+}
+
+// A listing of a folder that holds every client's archives is long, but not endless.
+constexpr qint64 kLimiteDaListagem = 16 * 1024 * 1024;
+
+} // namespace
+
+void FtpClient::exigirArquivoRemoto(FtpStage etapa, const QString& remoteName) const {
     if (!m_sessao) {
-        throw FtpError(FtpStage::Fetch, CURLE_FAILED_INIT,
-                       textoDaEtapa(FtpStage::Fetch, remoteName) +
+        throw FtpError(etapa, CURLE_FAILED_INIT,
+                       textoDaEtapa(etapa, remoteName) +
                            QStringLiteral(": não há conexão aberta."));
     }
     if (remoteName.isEmpty() || remoteName.contains(QLatin1Char('/'))) {
         throw FtpError(
-            FtpStage::Fetch, CURLE_URL_MALFORMAT,
-            textoDaEtapa(FtpStage::Fetch, remoteName) +
+            etapa, CURLE_URL_MALFORMAT,
+            textoDaEtapa(etapa, remoteName) +
                 QStringLiteral(": o nome remoto deve ser um nome de arquivo sem pasta."));
     }
-    exigirSemControle(remoteName, FtpStage::Fetch, QStringLiteral("o nome do arquivo"));
+    exigirSemControle(remoteName, etapa, QStringLiteral("o nome do arquivo"));
+}
+
+void FtpClient::retrieve(const QString& remoteName, const QString& localPath, qint64 maxBytes) {
+    exigirArquivoRemoto(FtpStage::Fetch, remoteName);
     // Written beside the target under a temporary name and put in its place only when complete.
     platform::ArquivoSubstituto destino(localPath);
     if (const platform::Status aberto = destino.abrir(QStringLiteral(".parcial")); !aberto) {
@@ -592,6 +618,80 @@ void FtpClient::retrieve(const QString& remoteName, const QString& localPath, qi
                            QStringLiteral(": o arquivo local \"%1\" não pôde ser gravado (%2).")
                                .arg(localPath, gravado.error()));
     }
+}
+
+QStringList FtpClient::list() {
+    const QString pasta = m_pasta.isEmpty() ? QStringLiteral(".") : m_pasta;
+    if (!m_sessao) {
+        throw FtpError(FtpStage::List, CURLE_FAILED_INIT,
+                       textoDaEtapa(FtpStage::List, pasta) +
+                           QStringLiteral(": não há conexão aberta."));
+    }
+    QByteArray texto;
+    Transferencia t;
+    t.memoria = &texto;
+    t.nomeDestino = pasta;
+    t.limite = kLimiteDaListagem;
+    CURL* c = m_sessao->curl.get();
+    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &escrever);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    struct SemListagem {
+        CURL* c;
+        ~SemListagem() { curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 0L); }
+    } semListagem{c};
+    executar(FtpStage::List, urlDe(m_pasta), pasta, &t);
+    QStringList nomes;
+    for (const QByteArray& linha : texto.split('\n')) {
+        // NLST may give "folder/name" on some servers.
+        QString nome = QString::fromUtf8(linha.trimmed());
+        nome = nome.mid(nome.lastIndexOf(QLatin1Char('/')) + 1);
+        if (nomeAceitavel(nome)) {
+            nomes << nome;
+        }
+    }
+    return nomes;
+}
+
+FtpClient::RemoteFileInfo FtpClient::fileInfo(const QString& remoteName) {
+    exigirArquivoRemoto(FtpStage::Fetch, remoteName);
+    CURL* c = m_sessao->curl.get();
+    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
+    struct SemData {
+        CURL* c;
+        ~SemData() { curl_easy_setopt(c, CURLOPT_FILETIME, 0L); }
+    } semData{c};
+    // Without a body: SIZE and MDTM, and no transfer.
+    executar(FtpStage::Fetch, urlDe(m_pasta, remoteName), remoteName, nullptr);
+    RemoteFileInfo info;
+    curl_off_t tamanho = -1;
+    if (curl_easy_getinfo(c, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &tamanho) == CURLE_OK) {
+        info.size = static_cast<qint64>(tamanho);
+    }
+    curl_off_t data = -1;
+    if (curl_easy_getinfo(c, CURLINFO_FILETIME_T, &data) == CURLE_OK && data >= 0) {
+        info.modified = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(data), Qt::UTC);
+    }
+    return info;
+}
+
+QByteArray FtpClient::retrieveRange(const QString& remoteName, qint64 offset, qint64 maxBytes) {
+    exigirArquivoRemoto(FtpStage::Fetch, remoteName);
+    QByteArray dados;
+    Transferencia t;
+    t.memoria = &dados;
+    t.nomeDestino = remoteName;
+    t.limite = maxBytes;
+    CURL* c = m_sessao->curl.get();
+    curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &escrever);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    struct DoInicio {
+        CURL* c;
+        ~DoInicio() { curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0)); }
+    } doInicio{c};
+    executar(FtpStage::Fetch, urlDe(m_pasta, remoteName), remoteName, &t);
+    return dados;
 }
 
 void FtpClient::executar(FtpStage etapa, const QByteArray& url, const QString& alvo,

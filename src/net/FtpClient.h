@@ -2,15 +2,18 @@
 
 #include "platform/Error.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 // The program's FTP client on libcurl, with exactly the operations the uploads need: it connects
-// and logs in, changes into a folder, stores and retrieves single files. It never creates, lists,
-// moves or deletes anything on the server. Every failure is an FtpError that names the stage
-// where the session broke, libcurl's reason and the server's last refusal.
+// and logs in, changes into a folder, stores and retrieves single files. It never creates, moves
+// or deletes anything on the server; only the restore tool lists a folder and asks a file's size
+// and date (list(), fileInfo(), retrieveRange()), all of them read-only. Every failure is an
+// FtpError that names the stage where the session broke, libcurl's reason and the server's last
+// refusal.
 namespace net {
 
 // FTP over explicit TLS (AUTH TLS), always with the server's certificate verified.
@@ -24,7 +27,7 @@ enum class FtpTls {
 // case; empty means "when offered". Raises platform::Error naming `origem` for any other text.
 FtpTls ftpTlsDeTexto(const QString& texto, const QString& origem);
 
-enum class FtpStage { Connect, Login, ChangeDir, Send, Fetch };
+enum class FtpStage { Connect, Login, ChangeDir, Send, Fetch, List };
 
 class FtpError : public platform::Error {
 public:
@@ -102,6 +105,19 @@ public:
     // announces its size.
     void retrieve(const QString& remoteName, const QString& localPath, qint64 maxBytes = -1);
 
+    // The names of the current folder's files (NLST), as the server gives them, in its order.
+    QStringList list();
+    // SIZE and MDTM of `remoteName` in the current folder; the date is invalid when the server
+    // does not give it. A missing file is a Fetch error (remoteFileMissing()).
+    struct RemoteFileInfo {
+        qint64 size = -1;
+        QDateTime modified; // UTC
+    };
+    RemoteFileInfo fileInfo(const QString& remoteName);
+    // The bytes of `remoteName` from `offset` on (REST), at most `maxBytes` of them: the end of
+    // an archive, where its directory lies, without fetching the whole.
+    QByteArray retrieveRange(const QString& remoteName, qint64 offset, qint64 maxBytes);
+
     // The commands sent on the current connection, in order, the password replaced by "****".
     QStringList transcript() const { return m_comandos; }
 
@@ -111,6 +127,8 @@ public:
 
 private:
     void abrir(long usoDeTls);
+    // An open session and a bare file name that cannot change the command it travels in.
+    void exigirArquivoRemoto(FtpStage etapa, const QString& remoteName) const;
     void executar(FtpStage etapa, const QByteArray& url, const QString& alvo,
                   Transferencia* transferencia);
     QByteArray urlDe(const QString& pasta, const QString& arquivo = {}) const;
