@@ -1,0 +1,206 @@
+#include "compactacao/LeituraZip.h"
+
+#include "platform/Error.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+namespace compactacao {
+
+namespace {
+
+platform::Error erroDoArquivo(const QString& arquivo, const QString& motivo) {
+    return platform::Error(QStringLiteral("Erro ao ler o arquivo \"%1\": %2").arg(arquivo, motivo));
+}
+
+// The archive opened for reading as a regular file through no link.
+zip_t* abrir(const QString& arquivo) {
+    const int fd = ::open(QFile::encodeName(arquivo).constData(),
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        throw erroDoArquivo(arquivo, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw erroDoArquivo(arquivo, QStringLiteral("não é um arquivo comum."));
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    FILE* fluxo = ::fdopen(fd, "rb");
+    if (fluxo == nullptr) {
+        const int erro = errno;
+        ::close(fd);
+        throw erroDoArquivo(arquivo, QString::fromLocal8Bit(std::strerror(erro)));
+    }
+    zip_error_t erro;
+    zip_error_init(&erro);
+    zip_source_t* fonte = zip_source_filep_create(fluxo, 0, -1, &erro);
+    zip_t* z = fonte == nullptr ? nullptr : zip_open_from_source(fonte, ZIP_RDONLY, &erro);
+    if (z == nullptr) {
+        const QString motivo = QString::fromLocal8Bit(zip_error_strerror(&erro));
+        zip_error_fini(&erro);
+        if (fonte != nullptr) {
+            zip_source_free(fonte); // closes the stream
+        } else {
+            std::fclose(fluxo);
+        }
+        throw erroDoArquivo(arquivo, motivo);
+    }
+    zip_error_fini(&erro);
+    return z;
+}
+
+quint16 le16(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<quint16>(u[0] | (u[1] << 8));
+}
+
+quint32 le32(const char* p) {
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return static_cast<quint32>(u[0]) | (static_cast<quint32>(u[1]) << 8) |
+           (static_cast<quint32>(u[2]) << 16) | (static_cast<quint32>(u[3]) << 24);
+}
+
+quint64 le64(const char* p) {
+    return static_cast<quint64>(le32(p)) | (static_cast<quint64>(le32(p + 4)) << 32);
+}
+
+} // namespace
+
+QStringList entradasDoZip(const QString& arquivo) {
+    zip_t* z = abrir(arquivo);
+    QStringList nomes;
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        const char* nome = zip_get_name(z, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_GUESS);
+        if (nome != nullptr) {
+            nomes << QString::fromUtf8(nome);
+        }
+    }
+    zip_discard(z);
+    return nomes;
+}
+
+LeituraDeEntrada::LeituraDeEntrada(const QString& arquivo, const QString& entrada)
+    : m_arquivo(arquivo), m_entrada(entrada) {
+    m_zip = abrir(arquivo);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const QByteArray nome = entrada.toUtf8();
+    if (zip_stat(m_zip, nome.constData(), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        throw erroDoArquivo(arquivo,
+                            QStringLiteral("a entrada \"%1\" não está no arquivo.").arg(entrada));
+    }
+    m_tamanho = static_cast<qint64>(st.size);
+    m_fluxo = zip_fopen(m_zip, nome.constData(), 0);
+    if (m_fluxo == nullptr) {
+        const QString motivo = QString::fromLocal8Bit(zip_strerror(m_zip));
+        zip_discard(m_zip);
+        m_zip = nullptr;
+        throw erroDoArquivo(
+            arquivo,
+            QStringLiteral("a entrada \"%1\" não pôde ser aberta (%2).").arg(entrada, motivo));
+    }
+}
+
+LeituraDeEntrada::~LeituraDeEntrada() {
+    if (m_fluxo != nullptr) {
+        zip_fclose(m_fluxo);
+    }
+    if (m_zip != nullptr) {
+        zip_discard(m_zip);
+    }
+}
+
+qint64 LeituraDeEntrada::ler(char* destino, qint64 maximo) {
+    const zip_int64_t n = zip_fread(m_fluxo, destino, static_cast<zip_uint64_t>(maximo));
+    if (n < 0) {
+        throw erroDoArquivo(
+            m_arquivo, QStringLiteral("a entrada \"%1\" está danificada (%2).")
+                           .arg(m_entrada, QString::fromLocal8Bit(zip_file_strerror(m_fluxo))));
+    }
+    return static_cast<qint64>(n);
+}
+
+platform::Result<QStringList> entradasDoFinal(const QByteArray& fim, qint64 tamanho,
+                                              qint64& inicio) {
+    inicio = 0;
+    const qint64 base = tamanho - fim.size(); // the offset of fim's first byte in the archive
+    const char* d = fim.constData();
+    // The end record: 22 bytes and a comment of at most 65535, found from the end.
+    qsizetype fimRegistro = -1;
+    for (qsizetype i = fim.size() - 22; i >= 0 && i >= fim.size() - 22 - 65535; --i) {
+        if (le32(d + i) == 0x06054b50u && i + 22 + le16(d + i + 20) == fim.size()) {
+            fimRegistro = i;
+            break;
+        }
+    }
+    if (fimRegistro < 0) {
+        if (base > 0 && fim.size() < 22 + 65535) {
+            inicio = std::max<qint64>(0, tamanho - 22 - 65535);
+            return platform::failure(QString());
+        }
+        return platform::failure(QStringLiteral("o fim do arquivo não é o de um arquivo ZIP."));
+    }
+    quint64 entradas = le16(d + fimRegistro + 10);
+    quint64 tamanhoDir = le32(d + fimRegistro + 12);
+    quint64 inicioDir = le32(d + fimRegistro + 16);
+    if (entradas == 0xFFFF || tamanhoDir == 0xFFFFFFFFu || inicioDir == 0xFFFFFFFFu) {
+        // ZIP64: its locator lies right before the end record and names the ZIP64 end record.
+        const qsizetype localizador = fimRegistro - 20;
+        if (localizador < 0) {
+            inicio = std::max<qint64>(0, base + localizador);
+            return platform::failure(QString());
+        }
+        if (le32(d + localizador) != 0x07064b50u) {
+            return platform::failure(QStringLiteral("o registro ZIP64 do arquivo falta."));
+        }
+        const qint64 registro64 = static_cast<qint64>(le64(d + localizador + 8));
+        if (registro64 < base) {
+            inicio = registro64;
+            return platform::failure(QString());
+        }
+        const char* r = d + (registro64 - base);
+        if (registro64 + 56 > tamanho || le32(r) != 0x06064b50u) {
+            return platform::failure(
+                QStringLiteral("o registro ZIP64 do arquivo está danificado."));
+        }
+        entradas = le64(r + 32);
+        tamanhoDir = le64(r + 40);
+        inicioDir = le64(r + 48);
+    }
+    if (inicioDir + tamanhoDir > static_cast<quint64>(tamanho)) {
+        return platform::failure(QStringLiteral("o diretório do arquivo está danificado."));
+    }
+    if (static_cast<qint64>(inicioDir) < base) {
+        inicio = static_cast<qint64>(inicioDir);
+        return platform::failure(QString());
+    }
+    QStringList nomes;
+    qsizetype p = static_cast<qsizetype>(static_cast<qint64>(inicioDir) - base);
+    const qsizetype fimDir = p + static_cast<qsizetype>(tamanhoDir);
+    for (quint64 i = 0; i < entradas; ++i) {
+        if (p + 46 > fimDir || le32(d + p) != 0x02014b50u) {
+            return platform::failure(QStringLiteral("o diretório do arquivo está danificado."));
+        }
+        const qsizetype nome = le16(d + p + 28);
+        const qsizetype extra = le16(d + p + 30);
+        const qsizetype comentario = le16(d + p + 32);
+        if (p + 46 + nome > fimDir) {
+            return platform::failure(QStringLiteral("o diretório do arquivo está danificado."));
+        }
+        nomes << QString::fromUtf8(d + p + 46, nome);
+        p += 46 + nome + extra + comentario;
+    }
+    return nomes;
+}
+
+} // namespace compactacao
