@@ -331,28 +331,44 @@ platform::Status ReescritaDoDump::escrever(const char* dados, qsizetype tamanho,
     const char* const fim = dados + tamanho;
     while (p < fim) {
         const char* nl = static_cast<const char*>(std::memchr(p, '\n', fim - p));
-        if (m_passando) {
+        if (m_dados) {
+            // The rows of an INSERT, one a line, go on as they come: never rewritten, never held.
+            // A row's strings hold no line end (the tool writes it as \n), so the statement ends
+            // with the line whose last character is its ";".
             const char* ate = nl == nullptr ? fim : nl + 1;
+            for (const char* q = ate; q > p; --q) {
+                if (q[-1] != '\n' && q[-1] != '\r') {
+                    m_ultimo = q[-1];
+                    break;
+                }
+            }
             if (platform::Status s = saida(p, ate - p); !s) {
                 return s;
             }
             p = ate;
-            m_passando = nl == nullptr;
+            if (nl != nullptr) {
+                m_dados = m_ultimo != ';';
+                m_ultimo = '\0';
+            }
+            continue;
+        }
+        const char* ate = nl == nullptr ? fim : nl + 1;
+        m_linha.append(p, ate - p);
+        p = ate;
+        const bool topo = m_delimitador == ";" && (!m_renomeador || !m_renomeador->dentroDeTexto());
+        if (topo && m_linha.size() >= 12 && m_linha.startsWith("INSERT INTO ")) {
+            // Its start is known: the rest of the statement follows as data.
+            m_dados = true;
+            const QByteArray inicio = m_linha;
+            m_linha.clear();
+            m_ultimo = '\0';
+            if (platform::Status s = escrever(inicio.constData(), inicio.size(), saida); !s) {
+                return s;
+            }
             continue;
         }
         if (nl == nullptr) {
-            m_linha.append(p, fim - p);
-            p = fim;
-            // A data line goes on as it comes: it is never rewritten, and may be long.
-            const bool topo =
-                m_delimitador == ";" && (!m_renomeador || !m_renomeador->dentroDeTexto());
-            if (topo && m_linha.size() >= 12 && m_linha.startsWith("INSERT INTO ")) {
-                if (platform::Status s = emitir(m_linha, saida); !s) {
-                    return s;
-                }
-                m_linha.clear();
-                m_passando = true;
-            } else if (m_linha.size() > kLinhaMaxima && m_renomeador) {
+            if (m_linha.size() > kLinhaMaxima && m_renomeador) {
                 if (platform::Status s = emitir(m_renomeador->renomear(m_linha), saida); !s) {
                     return s;
                 }
@@ -360,8 +376,6 @@ platform::Status ReescritaDoDump::escrever(const char* dados, qsizetype tamanho,
             }
             continue;
         }
-        m_linha.append(p, nl + 1 - p);
-        p = nl + 1;
         platform::Status s = linha(m_linha, saida);
         m_linha.clear();
         if (!s) {
@@ -463,6 +477,10 @@ platform::Status ReescritaDoDump::linha(const QByteArray& texto, const Saida& sa
 std::optional<QByteArray> NormalizacaoDoDump::linha(const QByteArray& texto) {
     static const QByteArray kMarcador = "`#banco#`";
     const QByteArray corpo = semFimDeLinha(texto);
+    if (m_dados) {
+        m_dados = !corpo.endsWith(';');
+        return corpo;
+    }
     const auto codigo = [this](const QByteArray& linha) {
         if (!m_renomeador) {
             return linha;
@@ -489,6 +507,7 @@ std::optional<QByteArray> NormalizacaoDoDump::linha(const QByteArray& texto) {
             return std::nullopt;
         }
         if (corpo.startsWith("INSERT INTO ")) {
+            m_dados = !corpo.endsWith(';');
             return corpo;
         }
         if (corpo.startsWith("CREATE DATABASE ")) {
@@ -515,6 +534,7 @@ std::optional<QByteArray> NormalizacaoDoDump::linha(const QByteArray& texto) {
     }
     QByteArray resultado = corpo;
     if (linhaDeEvento(corpo)) {
+        // Every state reads as the copy's own (disabled).
         static const QRegularExpression kEstado(
             QStringLiteral(" PRESERVE (ENABLE|DISABLE ON SLAVE|DISABLE) "));
         const QString texto8 = QString::fromUtf8(resultado);
@@ -522,7 +542,7 @@ std::optional<QByteArray> NormalizacaoDoDump::linha(const QByteArray& texto) {
         if (m.hasMatch()) {
             resultado = QString(texto8)
                             .replace(m.capturedStart(), m.capturedLength(),
-                                     QStringLiteral(" PRESERVE #estado# "))
+                                     QStringLiteral(" PRESERVE DISABLE "))
                             .toUtf8();
         }
     }

@@ -60,7 +60,7 @@ QByteArray nomeNoInicio(const QByteArray& texto, qsizetype& fim);
 // - every reference to the original in the code of routines, triggers, events and views names
 //   `destino` instead, so that no trigger of the copy writes into the original;
 // - events are created disabled: a restored copy must not run the client's scheduled jobs;
-// - data lines (INSERT at the top level) pass unchanged and unbuffered.
+// - data (the rows of an INSERT at the top level) passes unchanged and unbuffered.
 // The original's name is learnt from the dump's first CREATE DATABASE or USE line.
 class ReescritaDoDump {
 public:
@@ -87,16 +87,17 @@ private:
     QByteArray m_original;
     std::optional<RenomeadorDeBanco> m_renomeador;
     QByteArray m_delimitador = ";";
-    QByteArray m_linha;      // the line being gathered
-    bool m_passando = false; // the rest of a data line goes out as it comes
+    QByteArray m_linha;   // the line being gathered
+    bool m_dados = false; // inside an INSERT statement, whose rows go out as they come
+    char m_ultimo = '\0'; // the last character of the data line so far
 };
 
 // A dump read line by line for a comparison: what may differ between two dumps of the same
 // content made on different days of different databases is put aside, everything else is kept
 // byte for byte. Comment lines at the top level go (they name the host, the date, the tool's
 // version and the database); the database's name in CREATE DATABASE, USE, ALTER DATABASE and
-// in code becomes one placeholder; an event's enabled state becomes another (a restored copy's
-// events are disabled on purpose).
+// in code becomes one placeholder; every event reads as disabled (a restored copy's events are
+// disabled on purpose).
 class NormalizacaoDoDump {
 public:
     // The normalised line (without its line end), or nothing for a line put aside.
@@ -106,6 +107,7 @@ private:
     QByteArray m_banco;
     std::optional<RenomeadorDeBanco> m_renomeador;
     QByteArray m_delimitador = ";";
+    bool m_dados = false; // inside an INSERT statement: its rows are kept as they are
 };
 
 } // namespace restauracao

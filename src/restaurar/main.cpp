@@ -258,10 +258,6 @@ int restaurar(Instalacao& inst, const platform::Argumentos& args) {
     TdmMonitor& monitor = inst.monitor;
     const QString pedido = args.operandos.first();
     const QString banco = args.valor("--banco");
-    if (const platform::Status aceito = restauracao::nomeDeBancoAceito(banco); !aceito) {
-        mensagem(aceito.error());
-        return 2;
-    }
     const QString descricao =
         QStringLiteral("Restauracao de %1 no banco %2").arg(QFileInfo(pedido).fileName(), banco);
     registrar(inst, descricao, QStringLiteral("Inicio"), {});
@@ -394,6 +390,14 @@ int main(int argc, char* argv[]) {
     if (!combina) {
         std::fputs(kUso, stderr);
         return 2;
+    }
+    // The name goes to the server: anything but a plain name is refused before anything runs.
+    if (!listando) {
+        if (const platform::Status aceito = restauracao::nomeDeBancoAceito(args.valor("--banco"));
+            !aceito) {
+            mensagem(aceito.error());
+            return 2;
+        }
     }
 
     struct sigaction acao {};

@@ -92,6 +92,7 @@ private Q_SLOTS:
         QTest::newRow("window program") << kBin + QStringLiteral("TolvMonitor") << true;
         QTest::newRow("companion service") << kBin + QStringLiteral("TolvarenaSVC") << true;
         QTest::newRow("developers' password tool") << kBin + QStringLiteral("TolvSenhaDev") << true;
+        QTest::newRow("restore tool") << kBin + QStringLiteral("TolvRestaurar") << true;
     }
     void pluginFolderOnTheCommandLine() {
         QFETCH(QString, programa);
@@ -128,6 +129,9 @@ private Q_SLOTS:
             << pasta << 0 << QStringLiteral("ignora QT_QPA_PLATFORM_PLUGIN_PATH");
         QTest::newRow("companion: plugin folder ignored")
             << QStringLiteral("TolvarenaSVC") << QStringLiteral("QT_PLUGIN_PATH") << pasta << 0
+            << QStringLiteral("ignora QT_PLUGIN_PATH");
+        QTest::newRow("restore tool: plugin folder ignored")
+            << QStringLiteral("TolvRestaurar") << QStringLiteral("QT_PLUGIN_PATH") << pasta << 0
             << QStringLiteral("ignora QT_PLUGIN_PATH");
         QTest::newRow("window program: platform with options refused")
             << QStringLiteral("TolvMonitor") << QStringLiteral("QT_QPA_PLATFORM")

@@ -11,6 +11,7 @@ private Q_SLOTS:
         QTest::newRow("window program, without a display") << QStringLiteral("TolvMonitor");
         QTest::newRow("companion service") << QStringLiteral("TolvarenaSVC");
         QTest::newRow("developers' password tool") << QStringLiteral("TolvSenhaDev");
+        QTest::newRow("restore tool") << QStringLiteral("TolvRestaurar");
     }
 
     void versao() {

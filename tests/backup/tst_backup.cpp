@@ -26,6 +26,8 @@
 #include <unistd.h>
 
 using testsupport::AmbienteTarefas;
+using testsupport::bancoErpCompleto;
+using testsupport::retrato;
 using testsupport::TestDatabase;
 
 namespace {
@@ -52,25 +54,6 @@ struct Ambiente {
     RelogioParado relogio;
     AmbienteTarefas a; // ends first, and with it the use of the clock
 };
-
-// An ERP database with a little of everything a dump must carry: rows with accents and binary
-// bytes, a view, a trigger, a routine and an event.
-std::unique_ptr<TestDatabase> bancoErp(const QString& nome, int handle) {
-    auto banco = std::make_unique<TestDatabase>(nome);
-    banco->exec(QStringLiteral(
-                    "INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO, NOMEEMPRESA, LOGOMARCA) VALUES "
-                    "(%1, 'João Conceição', 'Açougue São José', UNHEX('00FF0A0D1A27225C'));\n"
-                    "INSERT INTO tabclientes (CODCLI, NOME) VALUES (1, 'Maria d''Ávila'), (2, "
-                    "'José \"Zé\" Souza');\n"
-                    "CREATE VIEW vw_clientes AS SELECT CODCLI, NOME FROM tabclientes;\n"
-                    "CREATE TRIGGER trg_clientes BEFORE INSERT ON tabclientes FOR EACH ROW "
-                    "SET NEW.NOME = UPPER(NEW.NOME);\n"
-                    "CREATE PROCEDURE sp_contar() SELECT COUNT(*) FROM tabclientes;\n"
-                    "CREATE EVENT ev_limpar ON SCHEDULE EVERY 1 DAY DISABLE DO "
-                    "DELETE FROM tablog WHERE 1 = 0;")
-                    .arg(handle));
-    return banco;
-}
 
 // The dump tool of the system, which a fake tool of a test hands over to.
 QString ferramentaReal() {
@@ -110,40 +93,6 @@ QString carregarNoServidor(const QString& banco, const QByteArray& sql) {
         return QString::fromLocal8Bit(cliente.readAll()) + cliente.errorString();
     }
     return {};
-}
-
-// CHECKSUM TABLE of every base table, and the routines, events and triggers by name.
-QStringList retrato(TestDatabase& banco) {
-    QStringList linhas;
-    QSqlQuery tabelas(banco.connection());
-    tabelas.exec(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
-                                "TABLE_SCHEMA = DATABASE() AND TABLE_TYPE = 'BASE TABLE' "
-                                "ORDER BY TABLE_NAME"));
-    QStringList nomes;
-    while (tabelas.next()) {
-        nomes << tabelas.value(0).toString();
-    }
-    for (const QString& nome : nomes) {
-        QSqlQuery soma(banco.connection());
-        soma.exec(QStringLiteral("CHECKSUM TABLE `%1`").arg(nome));
-        soma.next();
-        linhas << nome + QLatin1Char('=') + soma.value(1).toString();
-    }
-    const QString objetos =
-        QStringLiteral("SELECT CONCAT('routine ', ROUTINE_NAME) FROM information_schema.ROUTINES "
-                       "WHERE ROUTINE_SCHEMA = DATABASE() UNION ALL "
-                       "SELECT CONCAT('event ', EVENT_NAME) FROM information_schema.EVENTS "
-                       "WHERE EVENT_SCHEMA = DATABASE() UNION ALL "
-                       "SELECT CONCAT('trigger ', TRIGGER_NAME) FROM information_schema.TRIGGERS "
-                       "WHERE TRIGGER_SCHEMA = DATABASE() UNION ALL "
-                       "SELECT CONCAT('view ', TABLE_NAME) FROM information_schema.VIEWS "
-                       "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1");
-    QSqlQuery outros(banco.connection());
-    outros.exec(objetos);
-    while (outros.next()) {
-        linhas << outros.value(0).toString();
-    }
-    return linhas;
 }
 
 // A dump made with the database statements, loaded into another database.
@@ -202,8 +151,8 @@ private Q_SLOTS:
     // A server with two ERP databases of handles 12 and 0 and an earlier run's dump left in the
     // folder: one archive that restores whole, copied and sent, and the handle-0 line.
     void backsUpEveryErpDatabaseIntoOneVerifiedArchive() {
-        const auto banco12 = bancoErp(QStringLiteral("tolvarena_bkp12"), 12);
-        const auto banco0 = bancoErp(QStringLiteral("Tolvarena_bkp0"), 0);
+        const auto banco12 = bancoErpCompleto(QStringLiteral("tolvarena_bkp12"), 12);
+        const auto banco0 = bancoErpCompleto(QStringLiteral("Tolvarena_bkp0"), 0);
         const auto outro = std::make_unique<TestDatabase>(QStringLiteral("tolvteste_bkp"), false);
         Ambiente ambiente(banco12->name());
         AmbienteTarefas& a = ambiente.a;
@@ -288,7 +237,7 @@ private Q_SLOTS:
         QFETCH(bool, sobrescrever);
         QFETCH(QString, nomeEnvio);
         QFETCH(bool, sobraNaPasta);
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1201"), 1201);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1201"), 1201);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -344,7 +293,7 @@ private Q_SLOTS:
     void withoutUploadCopiesToTheExternalFolder() {
         QFETCH(QString, caso);
         QFETCH(QStringList, linhasDaCopia);
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1202"), 1202);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1202"), 1202);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -387,7 +336,7 @@ private Q_SLOTS:
     // the folder; with the server refusing on, every run's archive stays (a week of them, not
     // one), each named by its alert.
     void refusedLoginsKeepEveryRunsArchive() {
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1203"), 1203);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1203"), 1203);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -428,8 +377,8 @@ private Q_SLOTS:
     // Two ERP databases with one handle (a copy of the company's database, say) in one run:
     // each keeps its own archive, holding its own dump.
     void twoDatabasesOfOneHandleKeepAnArchiveEach() {
-        const auto primeiro = bancoErp(QStringLiteral("tolvarena_bkp1212a"), 1212);
-        const auto segundo = bancoErp(QStringLiteral("tolvarena_bkp1212b"), 1212);
+        const auto primeiro = bancoErpCompleto(QStringLiteral("tolvarena_bkp1212a"), 1212);
+        const auto segundo = bancoErpCompleto(QStringLiteral("tolvarena_bkp1212b"), 1212);
         segundo->exec(QStringLiteral("INSERT INTO tabclientes (CODCLI, NOME) VALUES (3, "
                                      "'only in the second');"));
         Ambiente ambiente(primeiro->name());
@@ -470,8 +419,8 @@ private Q_SLOTS:
         QFETCH(QString, caso);
         QFETCH(QString, motivo);
         QFETCH(bool, segundoFeito);
-        const auto falho = bancoErp(QStringLiteral("tolvarena_bkp1205"), 1205);
-        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1206"), 1206);
+        const auto falho = bancoErpCompleto(QStringLiteral("tolvarena_bkp1205"), 1205);
+        const auto bom = bancoErpCompleto(QStringLiteral("tolvarena_bkp1206"), 1206);
         Ambiente ambiente(falho->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -531,8 +480,8 @@ private Q_SLOTS:
     // Old archives of a handle go only after its backup was verified: a failed dump keeps
     // every archive its handle has, however old.
     void oldArchivesGoOnlyAfterAVerifiedBackup() {
-        const auto falho = bancoErp(QStringLiteral("tolvarena_bkp1210"), 1210);
-        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1211"), 1211);
+        const auto falho = bancoErpCompleto(QStringLiteral("tolvarena_bkp1210"), 1210);
+        const auto bom = bancoErpCompleto(QStringLiteral("tolvarena_bkp1211"), 1211);
         falho->exec(QStringLiteral("CREATE TABLE tabtemp (A INT);\n"
                                    "CREATE VIEW vw_temp AS SELECT A FROM tabtemp;\n"
                                    "DROP TABLE tabtemp;"));
@@ -564,8 +513,8 @@ private Q_SLOTS:
     // A database whose log cannot be written is not backed up, but the next one is, and the run
     // says so at its end rather than claiming success.
     void aLogThatCannotBeWrittenStopsNoOtherBackup() {
-        const auto semLog = bancoErp(QStringLiteral("tolvarena_bkp1208"), 1208);
-        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1209"), 1209);
+        const auto semLog = bancoErpCompleto(QStringLiteral("tolvarena_bkp1208"), 1208);
+        const auto bom = bancoErpCompleto(QStringLiteral("tolvarena_bkp1209"), 1209);
         Ambiente ambiente(semLog->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -589,7 +538,7 @@ private Q_SLOTS:
     // compression's "Erro" line, and nothing is deleted, copied or sent: the dump stays for the
     // next run to pack, and so do the handle's old archives, however old.
     void aDamagedArchiveFailsItsCheckAndDeletesNothing() {
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1214"), 1214);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1214"), 1214);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -663,7 +612,7 @@ private Q_SLOTS:
         QFETCH(QString, onde);
         QFETCH(QString, nomeArquivo);
         QFETCH(QString, linha);
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1215"), 1215);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1215"), 1215);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -698,7 +647,7 @@ private Q_SLOTS:
     // Under the usual umask 022 what the backup creates is owner-only all the same: the folder
     // it makes, the archive and its external copy.
     void whatTheBackupCreatesIsOwnerOnly() {
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1216"), 1216);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1216"), 1216);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("destino"));
@@ -727,8 +676,8 @@ private Q_SLOTS:
         if (bindfs.isEmpty()) {
             QSKIP("bindfs is not installed (scripts/setup installs it)");
         }
-        const auto primeiro = bancoErp(QStringLiteral("tolvarena_bkp1217"), 1217);
-        const auto segundo = bancoErp(QStringLiteral("tolvarena_bkp1218"), 1218);
+        const auto primeiro = bancoErpCompleto(QStringLiteral("tolvarena_bkp1217"), 1217);
+        const auto segundo = bancoErpCompleto(QStringLiteral("tolvarena_bkp1218"), 1218);
         Ambiente ambiente(primeiro->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -766,7 +715,7 @@ private Q_SLOTS:
     // which waits in a file only we can read, in the process's runtime folder (not a shared
     // temporary folder), gone afterwards; the window keeps repainting.
     void thePasswordReachesTheToolOnlyThroughAPrivateFile() {
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1208"), 1208);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1208"), 1208);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const testsupport::PastaConfiavel servidor;
@@ -861,7 +810,7 @@ private Q_SLOTS:
     void dumpsOverTcpOrTheSocket() {
         QFETCH(QString, servidor);
         QFETCH(bool, incluirDatabase);
-        const auto banco = bancoErp(QStringLiteral("tolvteste_dump1209"), 1209);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvteste_dump1209"), 1209);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         a.raiz.write(
@@ -929,7 +878,7 @@ private Q_SLOTS:
         QFETCH(QStringList, plantados);
         QFETCH(QStringList, depois);
         QFETCH(QStringList, linhas);
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1213"), 1213);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1213"), 1213);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -990,7 +939,7 @@ private Q_SLOTS:
         QFETCH(QString, nome);
         QFETCH(QString, tipo);
         QFETCH(QString, nomeDoDump);
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1214"), 1214);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1214"), 1214);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));
@@ -1037,7 +986,7 @@ private Q_SLOTS:
     }
     void theDumpNeverReplacesWhatHasItsName() {
         QFETCH(bool, link);
-        const auto banco = bancoErp(QStringLiteral("tolvteste_dump1215"), 1215);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvteste_dump1215"), 1215);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         QVERIFY(a.monitor.conectarBancoDados(banco->name()));
@@ -1078,7 +1027,7 @@ private Q_SLOTS:
         QFETCH(unsigned, modoBin);
         QFETCH(unsigned, modoFerramenta);
         QFETCH(bool, usada);
-        const auto banco = bancoErp(QStringLiteral("tolvarena_bkp1216"), 1216);
+        const auto banco = bancoErpCompleto(QStringLiteral("tolvarena_bkp1216"), 1216);
         Ambiente ambiente(banco->name());
         AmbienteTarefas& a = ambiente.a;
         const testsupport::PastaConfiavel servidor;
@@ -1120,8 +1069,8 @@ private Q_SLOTS:
     }
     void aStalledDumpIsEndedAndTheBatchGoesOn() {
         QFETCH(QString, servidor);
-        const auto parado = bancoErp(QStringLiteral("tolvarena_bkp1217"), 1217);
-        const auto bom = bancoErp(QStringLiteral("tolvarena_bkp1218"), 1218);
+        const auto parado = bancoErpCompleto(QStringLiteral("tolvarena_bkp1217"), 1217);
+        const auto bom = bancoErpCompleto(QStringLiteral("tolvarena_bkp1218"), 1218);
         Ambiente ambiente(parado->name());
         AmbienteTarefas& a = ambiente.a;
         const QString pasta = a.raiz.path(QStringLiteral("backup"));

@@ -166,7 +166,7 @@ void runScript(QSqlDatabase& conexao, const QString& sql) {
     executar(instrucao);
 }
 
-TestDatabase::TestDatabase(const QString& nome, bool schema) : m_nome(nome) {
+void TestDatabase::abrir(const QString& banco) {
     static QAtomicInt contador;
     m_nomeConexao = QStringLiteral("teste_") + QString::number(contador.fetchAndAddRelaxed(1));
     const MySqlServer srv = MySqlServer::fromEnv();
@@ -175,9 +175,14 @@ TestDatabase::TestDatabase(const QString& nome, bool schema) : m_nome(nome) {
     m_conexao.setPort(srv.port);
     m_conexao.setUserName(srv.user);
     m_conexao.setPassword(srv.password);
+    m_conexao.setDatabaseName(banco);
     if (!m_conexao.open()) {
         throw platform::Error(QStringLiteral("test server: ") + m_conexao.lastError().text());
     }
+}
+
+TestDatabase::TestDatabase(const QString& nome, bool schema) : m_nome(nome) {
+    abrir({});
     exec(
         QStringLiteral("DROP DATABASE IF EXISTS `%1`;\nCREATE DATABASE `%1` CHARACTER SET utf8mb4;")
             .arg(m_nome));
@@ -189,6 +194,64 @@ TestDatabase::TestDatabase(const QString& nome, bool schema) : m_nome(nome) {
     if (schema) {
         runScript(m_conexao, fixtureText(QStringLiteral("erp/schema.sql")));
     }
+}
+
+TestDatabase::TestDatabase(const QString& nome, Existente) : m_nome(nome) {
+    abrir(nome);
+}
+
+std::unique_ptr<TestDatabase> TestDatabase::existente(const QString& nome) {
+    return std::unique_ptr<TestDatabase>(new TestDatabase(nome, Existente{}));
+}
+
+std::unique_ptr<TestDatabase> bancoErpCompleto(const QString& nome, int handle) {
+    auto banco = std::make_unique<TestDatabase>(nome);
+    banco->exec(QStringLiteral(
+                    "INSERT INTO tabdollar (HANDLE, NOMEEMPRESARIO, NOMEEMPRESA, LOGOMARCA) VALUES "
+                    "(%1, 'João Conceição', 'Açougue São José', UNHEX('00FF0A0D1A27225C'));\n"
+                    "INSERT INTO tabclientes (CODCLI, NOME) VALUES (1, 'Maria d''Ávila'), (2, "
+                    "'José \"Zé\" Souza');\n"
+                    "CREATE VIEW vw_clientes AS SELECT CODCLI, NOME FROM tabclientes;\n"
+                    "CREATE TRIGGER trg_clientes BEFORE INSERT ON tabclientes FOR EACH ROW "
+                    "SET NEW.NOME = UPPER(NEW.NOME);\n"
+                    "CREATE PROCEDURE sp_contar() SELECT COUNT(*) FROM tabclientes;\n"
+                    "CREATE EVENT ev_limpar ON SCHEDULE EVERY 1 DAY DISABLE DO "
+                    "DELETE FROM tablog WHERE 1 = 0;")
+                    .arg(handle));
+    return banco;
+}
+
+QStringList retrato(TestDatabase& banco) {
+    QStringList linhas;
+    QSqlQuery tabelas(banco.connection());
+    tabelas.exec(QStringLiteral("SELECT TABLE_NAME FROM information_schema.TABLES WHERE "
+                                "TABLE_SCHEMA = DATABASE() AND TABLE_TYPE = 'BASE TABLE' "
+                                "ORDER BY TABLE_NAME"));
+    QStringList nomes;
+    while (tabelas.next()) {
+        nomes << tabelas.value(0).toString();
+    }
+    for (const QString& nome : nomes) {
+        QSqlQuery soma(banco.connection());
+        soma.exec(QStringLiteral("CHECKSUM TABLE `%1`").arg(nome));
+        soma.next();
+        linhas << nome + QLatin1Char('=') + soma.value(1).toString();
+    }
+    const QString objetos =
+        QStringLiteral("SELECT CONCAT('routine ', ROUTINE_NAME) FROM information_schema.ROUTINES "
+                       "WHERE ROUTINE_SCHEMA = DATABASE() UNION ALL "
+                       "SELECT CONCAT('event ', EVENT_NAME) FROM information_schema.EVENTS "
+                       "WHERE EVENT_SCHEMA = DATABASE() UNION ALL "
+                       "SELECT CONCAT('trigger ', TRIGGER_NAME) FROM information_schema.TRIGGERS "
+                       "WHERE TRIGGER_SCHEMA = DATABASE() UNION ALL "
+                       "SELECT CONCAT('view ', TABLE_NAME) FROM information_schema.VIEWS "
+                       "WHERE TABLE_SCHEMA = DATABASE() ORDER BY 1");
+    QSqlQuery outros(banco.connection());
+    outros.exec(objetos);
+    while (outros.next()) {
+        linhas << outros.value(0).toString();
+    }
+    return linhas;
 }
 
 TestDatabase::~TestDatabase() {

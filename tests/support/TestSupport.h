@@ -76,6 +76,8 @@ struct MySqlServer {
 class TestDatabase {
 public:
     explicit TestDatabase(const QString& nome, bool schema = true);
+    // A database something else created (a restore): opened as it is, dropped at the end too.
+    static std::unique_ptr<TestDatabase> existente(const QString& nome);
     ~TestDatabase();
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
@@ -86,10 +88,22 @@ public:
     QSqlDatabase& connection() { return m_conexao; }
 
 private:
+    struct Existente {};
+    TestDatabase(const QString& nome, Existente);
+    void abrir(const QString& banco);
+
     QString m_nome;
     QString m_nomeConexao;
     QSqlDatabase m_conexao;
 };
+
+// An ERP database with a little of everything a dump must carry: rows with accents and binary
+// bytes, a view, a trigger, a routine and an event (disabled).
+std::unique_ptr<TestDatabase> bancoErpCompleto(const QString& nome, int handle);
+
+// What a restore must bring back of a database: CHECKSUM TABLE of every base table, and the
+// routines, events, triggers and views by name.
+QStringList retrato(TestDatabase& banco);
 
 // Runs an SQL script (statements ending with ";" at a line's end) on a connection.
 void runScript(QSqlDatabase& conexao, const QString& sql);
