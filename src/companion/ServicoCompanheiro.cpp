@@ -1,9 +1,11 @@
 #include "ServicoCompanheiro.h"
 
+#include "db/Conexao.h"
 #include "log/LogSistema.h"
 #include "platform/Error.h"
 #include "platform/PastaRaiz.h"
 #include "platform/Paths.h"
+#include "restauracao/ProvaRestauracao.h"
 #include "settings/uMonitor.h"
 #include "tarefas/AgendaTarefas.h"
 #include "tarefas/ProcessamentoTarefas.h"
@@ -159,7 +161,33 @@ int executarServico(QCoreApplication& app) {
         modulos.monitor.preencherVarGlobais();
         modulos.dm.abrirConexaoPrincipal();
     };
-    tarefas::AgendaTarefas agenda(monitor, {carregar, [&monitor] { executarLote(monitor); }});
+    // A proof killed with the service left its scratch database: it goes now (and before every
+    // proof), so that nothing of it lingers on the client's server.
+    if (const platform::Status descartado = restauracao::descartarBancoDeProva(
+            {db::servidorErp(monitor.utils()), monitor.instalacao, monitor.gCaminhoData});
+        !descartado) {
+        fprintf(stderr,
+                "TolvarenaSVC: o banco de teste de restauracao nao pode ser conferido: %s\n",
+                qPrintable(descartado.error()));
+    }
+    const auto lote = [&monitor] {
+        std::exception_ptr falha;
+        try {
+            executarLote(monitor);
+        } catch (...) {
+            falha = std::current_exception();
+        }
+        // After the batch, under its lock: the window's click meanwhile gets the usual message.
+        try {
+            restauracao::testarRestauracaoSeDevido(monitor);
+        } catch (const std::exception& e) {
+            relatarErro(e);
+        }
+        if (falha) {
+            std::rethrow_exception(falha);
+        }
+    };
+    tarefas::AgendaTarefas agenda(monitor, {carregar, lote});
     // On a thread of its own: a batch holds this thread for its whole run, and a hung one for
     // as long as it hangs; the alert must go out all the same.
     tarefas::VigiaBackup vigia;

@@ -81,5 +81,9 @@ ConfigInstalacao ConfigInstalacao::ler(const QString& caminho) {
     c.backupDumpParadoMin = fracao(c, valor("BACKUP", "DUMP_PARADO_MIN"), c.backupDumpParadoMin,
                                    10080, QStringLiteral("Ler Minutos sem Progresso do Dump"),
                                    QStringLiteral("um numero de minutos"));
+    c.backupTesteRestauracaoDias =
+        numero(c, valor("BACKUP", "TESTE_RESTAURACAO_DIAS"), c.backupTesteRestauracaoDias, 0, 36500,
+               QStringLiteral("Ler Dias entre Testes de Restauracao"),
+               QStringLiteral("um numero de dias"));
     return c;
 }

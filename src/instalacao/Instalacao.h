@@ -19,6 +19,8 @@
 //                    ALERTA_HORAS (hours without a backup sent before the alert, 36; 0 off)
 //                    DUMP_PARADO_MIN (minutes a dump may send nothing before it is ended, 30;
 //                    a fraction such as 0,5 or 0.5 is allowed)
+//                    TESTE_RESTAURACAO_DIAS (days between the companion service's proofs that
+//                    the newest local archive of each client restores, 7; 0 off)
 struct ConfigInstalacao {
     QString bancoSenha;
     int bancoPorta = 3306;
@@ -48,6 +50,8 @@ struct ConfigInstalacao {
     // A dump tool stuck on a lock or a dead server must not hold the batch for ever; a large
     // table that the server takes a while to start sending is still alive.
     double backupDumpParadoMin = 30;
+    // A proof takes as long as a restore; once a week finds a disk that lies in time.
+    int backupTesteRestauracaoDias = 7;
 
     // A value that could not be taken, for the loading's "Configuracoes" line.
     struct Problema {

@@ -89,4 +89,16 @@ Alerta backupAtrasado(int handle, int horas) {
     return alerta(handle, texto, texto);
 }
 
+Alerta restauracaoFalhou(int handle, const QString& arquivo, const QString& motivo) {
+    return alerta(handle, QStringLiteral("o backup %1 não pôde ser restaurado").arg(arquivo),
+                  QStringLiteral("o backup %1 não pôde ser restaurado: %2").arg(arquivo, motivo));
+}
+
+Alerta restauracaoNaoTestada(int handle, const QString& arquivo, const QString& motivo) {
+    return alerta(handle,
+                  QStringLiteral("o teste de restauração do backup %1 não foi feito").arg(arquivo),
+                  QStringLiteral("o teste de restauração do backup %1 não foi feito: %2")
+                      .arg(arquivo, motivo));
+}
+
 } // namespace alertas

@@ -34,5 +34,9 @@ Alerta visaoGeralFtp(int handle, const QString& documento);
 Alerta logSistemaFtp(int handle, const QDate& dia);
 // Companion service: no backup reached the FTP server for `horas` hours.
 Alerta backupAtrasado(int handle, int horas);
+// Companion service: the weekly proof could not restore the archive `arquivo` to what it holds.
+Alerta restauracaoFalhou(int handle, const QString& arquivo, const QString& motivo);
+// Companion service: the weekly proof of `arquivo` was not made (not enough free space).
+Alerta restauracaoNaoTestada(int handle, const QString& arquivo, const QString& motivo);
 
 } // namespace alertas
