@@ -1,9 +1,10 @@
 # What an installation holds, and the Debian package made of it (scripts/package runs CPack).
 #
 #   /usr/libexec/tolvmonitor/  TolvMonitor, TolvarenaSVC beside it (the window finds it there),
-#                              TolvSenhaDev
+#                              TolvSenhaDev, TolvRestaurar
 #   /usr/bin/tolvmonitor       opens the window with administrator rights (pkexec from a desktop)
 #   /usr/sbin/tolvsenhadev     TolvSenhaDev under a command name
+#   /usr/sbin/tolvrestaurar    TolvRestaurar under a command name
 #   /usr/share/...             desktop entry, icon, polkit action, manual pages, documentation
 #
 # The root folder /opt/tolvarena is no file of the package: postinst creates it, so that removing
@@ -61,7 +62,8 @@ endfunction()
 # The changelog's date is the build's: scripts/package sets SOURCE_DATE_EPOCH to the last commit,
 # which string(TIMESTAMP) honours, so the same tree gives the same package.
 string(TIMESTAMP TOLV_PACOTE_DATA "%a, %d %b %Y %H:%M:%S +0000" UTC)
-foreach(modelo changelog tolvmonitor.1 tolvsenhadev.8 org.tolvarena.monitor.policy)
+foreach(modelo changelog tolvmonitor.1 tolvsenhadev.8 tolvrestaurar.8
+               org.tolvarena.monitor.policy)
     configure_file(${TOLV_PACOTE_FONTES}/${modelo}.in ${TOLV_PACOTE_GERADOS}/${modelo} @ONLY)
 endforeach()
 
@@ -69,13 +71,17 @@ tolv_comprimir(${TOLV_PACOTE_GERADOS}/changelog changelog ${TOLV_DOC_DIR})
 tolv_comprimir(${CMAKE_SOURCE_DIR}/README.md README.md ${TOLV_DOC_DIR})
 tolv_comprimir(${TOLV_PACOTE_GERADOS}/tolvmonitor.1 tolvmonitor.1 share/man/man1)
 tolv_comprimir(${TOLV_PACOTE_GERADOS}/tolvsenhadev.8 tolvsenhadev.8 share/man/man8)
+tolv_comprimir(${TOLV_PACOTE_GERADOS}/tolvrestaurar.8 tolvrestaurar.8 share/man/man8)
 
 add_custom_target(tolv_pacote_arquivos ALL DEPENDS ${TOLV_COMPRIMIDOS})
 
-install(TARGETS TolvMonitor TolvarenaSVC TolvSenhaDev RUNTIME DESTINATION ${TOLV_PROGRAMAS_DIR})
+install(TARGETS TolvMonitor TolvarenaSVC TolvSenhaDev TolvRestaurar
+        RUNTIME DESTINATION ${TOLV_PROGRAMAS_DIR})
 install(PROGRAMS ${TOLV_PACOTE_FONTES}/tolvmonitor DESTINATION bin)
 file(CREATE_LINK ../${TOLV_PROGRAMAS_DIR}/TolvSenhaDev ${TOLV_PACOTE_GERADOS}/tolvsenhadev SYMBOLIC)
 install(FILES ${TOLV_PACOTE_GERADOS}/tolvsenhadev DESTINATION sbin)
+file(CREATE_LINK ../${TOLV_PROGRAMAS_DIR}/TolvRestaurar ${TOLV_PACOTE_GERADOS}/tolvrestaurar SYMBOLIC)
+install(FILES ${TOLV_PACOTE_GERADOS}/tolvrestaurar DESTINATION sbin)
 install(FILES ${TOLV_PACOTE_FONTES}/tolvmonitor.desktop DESTINATION share/applications)
 install(FILES ${TOLV_PACOTE_GERADOS}/org.tolvarena.monitor.policy
         DESTINATION share/polkit-1/actions)
