@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -305,7 +306,8 @@ namespace dump {
 
 platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao,
                                                      const ConfigInstalacao& instalacao,
-                                                     platform::Processo processo) {
+                                                     platform::Processo processo,
+                                                     Sessao sessao) {
     // The password goes to the tool in a file only this program's user can read, in this
     // process's private runtime folder (never a shared temporary folder), gone when the tool
     // ends, however it ends.
@@ -324,34 +326,47 @@ platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao
         return platform::failure(opcoes.error());
     }
     const Descartavel semOpcoes(*opcoes);
-    // The tool reaches the server through our relay, which learns the id of its session.
-    const platform::Result<std::unique_ptr<Rele>> rele =
-        Rele::abrir(*execucao, servidorDe(conexao, instalacao));
-    if (!rele) {
-        return platform::failure(rele.error());
-    }
     // Only this file, not the server's or the user's option files: the tool connects exactly as
     // the monitor does, and no other password can override the one set here.
-    processo.argumentos =
-        QStringList{QStringLiteral("--defaults-file=") + *opcoes,
-                    QStringLiteral("--protocol=SOCKET"), QStringLiteral("--host=localhost"),
-                    QStringLiteral("--socket=") + (*rele)->caminho()} +
-        processo.argumentos;
+    QStringList acesso{QStringLiteral("--defaults-file=") + *opcoes};
+    const Rele::Servidor servidor = servidorDe(conexao, instalacao);
+    std::optional<platform::Result<std::unique_ptr<Rele>>> aberto;
+    Rele* rele = nullptr;
+    if (sessao == Sessao::PeloRele) {
+        // The tool reaches the server through our relay, which learns the id of its session.
+        aberto.emplace(Rele::abrir(*execucao, servidor));
+        if (!*aberto) {
+            return platform::failure(aberto->error());
+        }
+        rele = (*aberto)->get();
+        acesso << QStringLiteral("--protocol=SOCKET") << QStringLiteral("--host=localhost")
+               << QStringLiteral("--socket=") + rele->caminho();
+    } else if (servidor.host.isEmpty()) {
+        acesso << QStringLiteral("--protocol=SOCKET") << QStringLiteral("--host=localhost")
+               << QStringLiteral("--socket=") + servidor.socket;
+    } else {
+        acesso << QStringLiteral("--protocol=TCP") << QStringLiteral("--host=") + servidor.host
+               << QStringLiteral("--port=%1").arg(servidor.porta);
+    }
+    processo.argumentos = acesso + processo.argumentos;
     processo.ambiente = ambienteDaFerramenta();
     // A tool stuck on a lock or a dead server would hold the batch for ever.
     processo.semSaidaLimiteMs = qRound64(instalacao.backupDumpParadoMin * 60000.0);
 
     const platform::Result<platform::FimDoProcesso> fim = platform::executarProcesso(processo);
     FimDaFerramenta resultado;
-    if (!fim || fim->parado || !fim->terminouNormalmente) {
-        // The tool did not end by itself: its session may still wait on the server.
-        const platform::Status sessao = encerrarSessao(conexao, (*rele)->sessao());
-        (*rele)->fechar();
-        if (!fim) {
-            return platform::failure(fim.error());
+    if (!fim) {
+        if (rele) {
+            (void)encerrarSessao(conexao, rele->sessao());
         }
-        if (!sessao) {
-            resultado.sessaoNaoEncerrada = sessao.error();
+        return platform::failure(fim.error());
+    }
+    if (rele && (fim->parado || !fim->terminouNormalmente)) {
+        // The tool did not end by itself: its session may still wait on the server.
+        const platform::Status encerrada = encerrarSessao(conexao, rele->sessao());
+        rele->fechar();
+        if (!encerrada) {
+            resultado.sessaoNaoEncerrada = encerrada.error();
         }
     }
     resultado.fim = *fim;

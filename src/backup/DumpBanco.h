@@ -55,13 +55,18 @@ struct FimDaFerramenta {
 // names (its host and port, or the installation's socket for "localhost"), with the
 // installation's access in front of the given arguments: the password through a file only this
 // program's user can read, in the process's runtime folder, removed with that folder when the
-// tool ends; the server reached through the relay (ReleDoDump.h), so that a tool that does not
-// end by itself has its server session ended (through `conexao`). A tool that neither writes
+// tool ends; by default the server reached through the relay (ReleDoDump.h), so that a tool that
+// does not end by itself has its server session ended (through `conexao`). A tool that neither writes
 // nor reads for the installation's DUMP_PARADO_MIN minutes is ended. Its environment is
 // ambienteDaFerramenta(). The failure's reason when it could not be run.
+// `Sessao::Direta` connects the tool to the server itself, for a tool that only writes into a
+// database of its own making, where no lock of another session can hold it and a tool that is
+// ended takes its session with it: the relay's copy of every byte is then saved.
+enum class Sessao { PeloRele, Direta };
 platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao,
                                                      const ConfigInstalacao& instalacao,
-                                                     platform::Processo processo);
+                                                     platform::Processo processo,
+                                                     Sessao sessao = Sessao::PeloRele);
 
 // Receives the dump's bytes as the tool writes them; a failure ends the dump with its reason.
 using Saida = std::function<platform::Status(const char* dados, qsizetype tamanho)>;

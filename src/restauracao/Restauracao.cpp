@@ -142,7 +142,8 @@ platform::Status aplicar(const Servidor& servidor, QSqlDatabase& conexao, const 
         << QStringLiteral("--max-allowed-packet=1G") << QStringLiteral("--batch") << banco;
     processo.entrada = std::ref(alimentacao);
     const platform::Result<dump::FimDaFerramenta> fim =
-        dump::executarFerramenta(conexao, servidor.instalacao, std::move(processo));
+        dump::executarFerramenta(conexao, servidor.instalacao, std::move(processo),
+                                 dump::Sessao::Direta);
     original = reescrita.bancoOriginal();
     if (!fim) {
         return platform::failure(fim.error());
