@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -70,11 +71,24 @@ qint64 tamanhoCompactado(const QString& arquivoZip, int indice) {
     return tamanho;
 }
 
+// One whole libdeflate stream of `dados`, as a worker makes each piece before the seam.
+QByteArray comLibdeflate(const QByteArray& dados, int nivel) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(nivel);
+    QByteArray saida(static_cast<qsizetype>(
+                         libdeflate_deflate_compress_bound(c, static_cast<size_t>(dados.size()))),
+                     Qt::Uninitialized);
+    const size_t n =
+        libdeflate_deflate_compress(c, dados.constData(), static_cast<size_t>(dados.size()),
+                                    saida.data(), static_cast<size_t>(saida.size()));
+    libdeflate_free_compressor(c);
+    saida.resize(static_cast<qsizetype>(n));
+    return saida;
+}
+
+// One zlib stream of `dados` at zip -6's settings.
 qint64 deflateDeUmFluxo(const QByteArray& dados) {
     z_stream z{};
-    deflateInit2(&z, compactacao::kNivelDoFluxo, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
-    const compactacao::BuscaDeflate& busca = compactacao::kBuscaDoFluxo;
-    deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia);
+    deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
     QByteArray saida(static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))),
                      Qt::Uninitialized);
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
@@ -202,10 +216,12 @@ private Q_SLOTS:
     void aStreamedEntryReadsBackWhole_data() {
         QTest::addColumn<QByteArray>("dados");
         QTest::newRow("empty stream") << QByteArray();
-        QTest::newRow("less than one block") << textoDeDump(5000, 1);
-        // The compressor's blocks are 128 KiB: the stream then ends with an empty final block.
-        QTest::newRow("a whole number of blocks") << textoDeDump(2 * 128 * 1024, 2);
-        QTest::newRow("many blocks of dump text") << textoDeDump(3 * 1024 * 1024 + 17, 3);
+        QTest::newRow("less than one piece") << textoDeDump(5000, 1);
+        // The stream then ends with an empty last piece.
+        QTest::newRow("a whole number of pieces")
+            << textoDeDump(2 * compactacao::kPedacoDoFluxo, 2);
+        QTest::newRow("many pieces of dump text")
+            << textoDeDump(3 * compactacao::kPedacoDoFluxo + 17, 3);
         QTest::newRow("incompressible bytes") << aleatorio(600 * 1024, 4);
     }
     void aStreamedEntryReadsBackWhole() {
@@ -234,24 +250,26 @@ private Q_SLOTS:
                                                       "H12P20180105090000.zip"}));
     }
 
-    // The blocks compressed apart are primed with the data before them, so the entry is hardly
-    // larger than one deflate stream of the same data and settings would be; every block keeps
-    // the narrowed match search, or the entry comes out as small as plain level 6 makes it.
+    // The pieces are compressed apart, each without the data before it, and still the entry is
+    // hardly larger than one stream of the same level would be, and smaller than zip -6 makes
+    // it by the margin the backup promises.
     void blocksCompressedApartKeepTheRatioOfOneStream() {
         QTemporaryDir pasta;
-        const QByteArray dados = textoDeDump(4 * 1024 * 1024, 5);
+        const QByteArray dados = textoDeDump(8 * compactacao::kPedacoDoFluxo, 5);
         const QString destino = pasta.filePath(QStringLiteral("a.zip"));
         compactacao::ZipEmFluxo zip(
             destino, {pasta.filePath(QStringLiteral("a.sql")), QStringLiteral("a.sql")}, {});
         produzir(zip, pasta.filePath(QStringLiteral("a.sql")), dados);
         zip.concluir();
 
-        const qint64 umFluxo = deflateDeUmFluxo(dados);
-        const qint64 emBlocos = tamanhoCompactado(destino, 0);
-        QVERIFY2(
-            emBlocos >= umFluxo * 0.995 && emBlocos <= umFluxo * 1.005,
-            qPrintable(
-                QStringLiteral("%1 bytes in blocks, %2 as one stream").arg(emBlocos).arg(umFluxo)));
+        const qint64 umFluxo = comLibdeflate(dados, compactacao::kNivelDoFluxo).size();
+        const qint64 zip6 = deflateDeUmFluxo(dados);
+        const qint64 emPedacos = tamanhoCompactado(destino, 0);
+        QVERIFY2(emPedacos <= umFluxo * 1.005 && emPedacos <= zip6 * 0.97,
+                 qPrintable(QStringLiteral("%1 bytes in pieces, %2 as one stream, %3 by zip -6")
+                                .arg(emPedacos)
+                                .arg(umFluxo)
+                                .arg(zip6)));
     }
 
     // However the streamed archive ends without being complete, nothing of it is left and an
