@@ -3,11 +3,14 @@
 #include "platform/Error.h"
 #include "support/FtpTestServer.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <libdeflate.h>
+#include <optional>
 #include <sys/stat.h>
 #include <zip.h>
 #include <zlib.h>
@@ -99,6 +102,97 @@ qint64 deflateDeUmFluxo(const QByteArray& dados) {
     const qint64 tamanho = static_cast<qint64>(z.total_out);
     deflateEnd(&z);
     return tamanho;
+}
+
+// zlib's raw inflate of `fluxo`, which must hold exactly one whole deflate stream: nothing when
+// the stream is damaged, ends before its final block or is followed by other bytes.
+std::optional<QByteArray> inflarComZlib(const QByteArray& fluxo) {
+    z_stream z{};
+    if (inflateInit2(&z, -15) != Z_OK) {
+        return std::nullopt;
+    }
+    QByteArray saida;
+    QByteArray area(1024 * 1024, Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(fluxo.constData()));
+    z.avail_in = static_cast<uInt>(fluxo.size());
+    int r = Z_OK;
+    while (r == Z_OK) {
+        z.next_out = reinterpret_cast<Bytef*>(area.data());
+        z.avail_out = static_cast<uInt>(area.size());
+        r = inflate(&z, Z_NO_FLUSH);
+        saida.append(area.constData(), area.size() - static_cast<qsizetype>(z.avail_out));
+    }
+    const bool inteiro = r == Z_STREAM_END && z.avail_in == 0;
+    inflateEnd(&z);
+    return inteiro ? std::optional<QByteArray>(saida) : std::nullopt;
+}
+
+// The entry's bytes as the archive stores them, compressed.
+QByteArray dadosCompactados(const QString& arquivoZip, int indice) {
+    int erro = 0;
+    zip_t* z = zip_open(QFile::encodeName(arquivoZip).constData(), ZIP_RDONLY, &erro);
+    if (z == nullptr) {
+        return {};
+    }
+    QByteArray dados;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    zip_file_t* f = zip_stat_index(z, static_cast<zip_uint64_t>(indice), 0, &st) == 0
+                        ? zip_fopen_index(z, static_cast<zip_uint64_t>(indice), ZIP_FL_COMPRESSED)
+                        : nullptr;
+    if (f != nullptr) {
+        dados.resize(static_cast<qsizetype>(st.comp_size));
+        if (zip_fread(f, dados.data(), st.comp_size) != static_cast<zip_int64_t>(st.comp_size)) {
+            dados.clear();
+        }
+        zip_fclose(f);
+    }
+    zip_discard(z);
+    return dados;
+}
+
+// What Python's zipfile, a reader of its own, makes of entry `nome`: "<length> <CRC-32>" of the
+// bytes it inflates, and their SHA-256 with `comSha`. zipfile also compares the CRC-32 the
+// archive states once the read reaches the end, and fails when they differ.
+QString segundoOPython(const QString& arquivoZip, const QString& nome, bool comSha) {
+    static const char* const kScript = R"(
+import hashlib, sys, zipfile, zlib
+with zipfile.ZipFile(sys.argv[1]) as z, z.open(sys.argv[2]) as e:
+    n, crc, sha = 0, 0, hashlib.sha256() if sys.argv[3] == "1" else None
+    while True:
+        b = e.read(1 << 20)
+        if not b:
+            break
+        n += len(b)
+        crc = zlib.crc32(b, crc)
+        if sha:
+            sha.update(b)
+print(n, "%08x" % crc, sha.hexdigest() if sha else "", end="")
+)";
+    QProcess python;
+    python.setProcessChannelMode(QProcess::MergedChannels);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QString::fromLatin1(kScript), arquivoZip, nome,
+                  comSha ? QStringLiteral("1") : QStringLiteral("0")});
+    if (!python.waitForFinished(240000)) {
+        return QStringLiteral("python did not run: ") + python.errorString();
+    }
+    return QString::fromUtf8(python.readAll()).trimmed();
+}
+
+QString crcTexto(quint32 crc) {
+    return QStringLiteral("%1").arg(crc, 8, 16, QLatin1Char('0'));
+}
+
+// What segundoOPython() says of an entry that holds `dados`.
+QString esperadoDoPython(const QByteArray& dados) {
+    const auto crc = static_cast<quint32>(crc32(
+        0, reinterpret_cast<const Bytef*>(dados.constData()), static_cast<uInt>(dados.size())));
+    return QStringLiteral("%1 %2 %3")
+        .arg(dados.size())
+        .arg(crcTexto(crc))
+        .arg(QString::fromLatin1(
+            QCryptographicHash::hash(dados, QCryptographicHash::Sha256).toHex()));
 }
 
 QStringList conteudo(const QString& pasta) {
@@ -212,17 +306,29 @@ private Q_SLOTS:
     }
 
     // The entry streamed while it is produced reads back whole, in any unzip, with the files
-    // that follow it.
+    // that follow it: one deflate stream (zlib inflates it to its end and no further), whatever
+    // block the compressor ended each piece on (stored for random bytes, Huffman-coded for
+    // text) and wherever the data ends against the pieces.
     void aStreamedEntryReadsBackWhole_data() {
+        constexpr qsizetype kPedaco = compactacao::kPedacoDoFluxo;
         QTest::addColumn<QByteArray>("dados");
         QTest::newRow("empty stream") << QByteArray();
+        QTest::newRow("one byte") << QByteArray("x");
         QTest::newRow("less than one piece") << textoDeDump(5000, 1);
         // The stream then ends with an empty last piece.
-        QTest::newRow("a whole number of pieces")
-            << textoDeDump(2 * compactacao::kPedacoDoFluxo, 2);
-        QTest::newRow("many pieces of dump text")
-            << textoDeDump(3 * compactacao::kPedacoDoFluxo + 17, 3);
-        QTest::newRow("incompressible bytes") << aleatorio(600 * 1024, 4);
+        QTest::newRow("exactly one piece") << textoDeDump(kPedaco, 10);
+        QTest::newRow("a whole number of pieces") << textoDeDump(2 * kPedaco, 2);
+        QTest::newRow("one piece and one byte") << textoDeDump(kPedaco + 1, 11);
+        QTest::newRow("65,535 random bytes") << aleatorio(65535, 12);
+        QTest::newRow("200,000 random bytes") << aleatorio(200000, 13);
+        // Its last block stored: the next piece follows a seam on a byte boundary.
+        QTest::newRow("a piece that ends on a stored block")
+            << textoDeDump(kPedaco - 100000, 14) + aleatorio(100000, 15) + textoDeDump(300000, 16);
+        QTest::newRow("incompressible pieces") << aleatorio(3 * kPedaco + 5, 4);
+        QTest::newRow("text, random bytes, text") << textoDeDump(kPedaco * 3 / 2, 17) +
+                                                         aleatorio(kPedaco * 6 / 5, 18) +
+                                                         textoDeDump(kPedaco * 4 / 3, 19);
+        QTest::newRow("many pieces of dump text") << textoDeDump(20 * kPedaco + 17, 3);
     }
     void aStreamedEntryReadsBackWhole() {
         QFETCH(QByteArray, dados);
@@ -236,7 +342,11 @@ private Q_SLOTS:
                                     {{pasta.filePath(QStringLiteral("20180104020000.sql")),
                                       QStringLiteral("20180104020000.sql")}});
         produzir(zip, dump, dados);
-        zip.concluir();
+        try {
+            zip.concluir();
+        } catch (const platform::Error& e) {
+            QFAIL(qPrintable(e.mensagem()));
+        }
 
         const QList<testsupport::EntradaZip> entradas = testsupport::lerZip(destino);
         QCOMPARE(entradas.size(), 2);
@@ -245,6 +355,11 @@ private Q_SLOTS:
         QVERIFY(entradas[0].dados == dados);
         QCOMPARE(entradas[1].nome, QStringLiteral("20180104020000.sql"));
         QVERIFY(entradas[1].dados == sobra);
+        const std::optional<QByteArray> inflado = inflarComZlib(dadosCompactados(destino, 0));
+        QVERIFY2(inflado.has_value(), "not one whole deflate stream");
+        QVERIFY(*inflado == dados);
+        QCOMPARE(segundoOPython(destino, QStringLiteral("20180105090000.sql"), true),
+                 esperadoDoPython(dados));
         QCOMPARE(testsupport::defeitosSegundoUnzip(destino), QString());
         QCOMPARE(conteudo(pasta.path()), QStringList({"20180104020000.sql", "20180105090000.sql",
                                                       "H12P20180105090000.zip"}));
