@@ -12,6 +12,7 @@
 #include <libdeflate.h>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <zip.h>
 #include <zlib.h>
 
@@ -363,6 +364,144 @@ private Q_SLOTS:
         QCOMPARE(testsupport::defeitosSegundoUnzip(destino), QString());
         QCOMPARE(conteudo(pasta.path()), QStringList({"20180104020000.sql", "20180105090000.sql",
                                                       "H12P20180105090000.zip"}));
+    }
+
+    // The pipeline joins pieces of any length into one stream, in order, with the CRC-32 and
+    // lengths of the whole: pieces of a byte end on blocks of fixed codes, pieces of random
+    // bytes on stored blocks, longer text on blocks of codes of their own.
+    void piecesOfAnyLengthJoinIntoOneStream_data() {
+        QTest::addColumn<int>("pedaco");
+        QTest::addColumn<int>("trabalhadores");
+        QTest::addColumn<QByteArray>("dados");
+        QTest::newRow("one-byte pieces of text") << 1 << 3 << textoDeDump(3000, 20);
+        QTest::newRow("pieces of random bytes") << 1000 << 2 << aleatorio(50001, 21);
+        QTest::newRow("100 KB pieces of dump text") << 100000 << 4 << textoDeDump(1000003, 22);
+        QTest::newRow("odd pieces over text, random bytes and runs")
+            << 7777 << 2
+            << textoDeDump(40000, 23) + aleatorio(30000, 24) + QByteArray(50000, 'a') +
+                   textoDeDump(33, 25);
+        QTest::newRow("the data ending on a cut") << 1000 << 2 << textoDeDump(10000, 26);
+        QTest::newRow("no data") << 1000 << 2 << QByteArray();
+    }
+    void piecesOfAnyLengthJoinIntoOneStream() {
+        QFETCH(int, pedaco);
+        QFETCH(int, trabalhadores);
+        QFETCH(QByteArray, dados);
+        compactacao::DeflateParalelo::Opcoes opcoes;
+        opcoes.nivel = compactacao::kNivelDoFluxo;
+        opcoes.tamanhoPedaco = pedaco;
+        opcoes.trabalhadores = trabalhadores;
+        opcoes.emVooMaximo = 2 * trabalhadores;
+        compactacao::DeflateParalelo deflate(opcoes);
+        QByteArray fluxo;
+        std::thread leitor([&deflate, &fluxo] {
+            char area[3000];
+            qint64 n = 0;
+            while ((n = deflate.ler(area, sizeof area)) > 0) {
+                fluxo.append(area, n);
+            }
+        });
+        // Writes that straddle the cuts.
+        for (qsizetype feito = 0; feito < dados.size(); feito += 4321) {
+            QVERIFY(deflate.escrever(dados.constData() + feito,
+                                     std::min<qsizetype>(4321, dados.size() - feito)));
+        }
+        QVERIFY(deflate.concluir());
+        leitor.join();
+
+        const std::optional<QByteArray> inflado = inflarComZlib(fluxo);
+        QVERIFY2(inflado.has_value(), "not one whole deflate stream");
+        QVERIFY(*inflado == dados);
+        QCOMPARE(crcTexto(deflate.crc()), esperadoDoPython(dados).section(' ', 1, 1));
+        QCOMPARE(deflate.tamanhoOriginal(), quint64(dados.size()));
+        QCOMPARE(deflate.tamanhoCompactado(), quint64(fluxo.size()));
+    }
+
+    // A piece closed by the seam ends non-final on a byte boundary, so that any deflate data
+    // may follow it: after a stored last block (which ends on a byte boundary) the empty stored
+    // block needs a byte of its own for its header, after the others only when fewer than three
+    // bits of the last byte are spare.
+    void theSeamLetsMoreDeflateDataFollow_data() {
+        QTest::addColumn<QByteArrayList>("entradas");
+        QTest::addColumn<int>("acrescimo"); // what the seam adds; 0: 4 or 5
+        QByteArrayList curtos;
+        for (int n = 1; n <= 64; ++n) {
+            curtos << textoDeDump(n, static_cast<quint32>(n));
+        }
+        QTest::newRow("short text: blocks of fixed codes") << curtos << 0;
+        QByteArrayList textos;
+        for (int i = 0; i < 48; ++i) {
+            textos << textoDeDump(1000 + i * 6007, static_cast<quint32>(100 + i));
+        }
+        QTest::newRow("dump text of many lengths") << textos << 0;
+        QByteArrayList aleatorios;
+        for (const int n : {1, 100, 1000, 65535, 65536, 70000, 200000}) {
+            aleatorios << aleatorio(n + 1, static_cast<quint32>(n));
+        }
+        QTest::newRow("random bytes: a stored last block") << aleatorios << 5;
+        QByteArrayList comCaudaAleatoria;
+        for (int i = 0; i < 8; ++i) {
+            comCaudaAleatoria << textoDeDump(20000 + i * 333, static_cast<quint32>(200 + i)) +
+                                     aleatorio(100000 + i, static_cast<quint32>(300 + i));
+        }
+        QTest::newRow("text ending in random bytes") << comCaudaAleatoria << 0;
+        QByteArrayList comCaudaDeTexto;
+        QByteArrayList repeticoes;
+        for (int i = 0; i < 8; ++i) {
+            comCaudaDeTexto << aleatorio(20000 + i, static_cast<quint32>(400 + i)) +
+                                   textoDeDump(10 + i * 997, static_cast<quint32>(500 + i));
+            repeticoes << QByteArray(1 + i * 12345, 'a');
+        }
+        QTest::newRow("random bytes ending in text") << comCaudaDeTexto << 0;
+        QTest::newRow("runs of one byte") << repeticoes << 0;
+    }
+    void theSeamLetsMoreDeflateDataFollow() {
+        QFETCH(QByteArrayList, entradas);
+        QFETCH(int, acrescimo);
+        const QByteArray fim("-- dump completed\n");
+        for (const int nivel : {1, compactacao::kNivelDoFluxo, 12}) {
+            QByteArray unidos;
+            for (const QByteArray& entrada : entradas) {
+                const QByteArray inteiro = comLibdeflate(entrada, nivel);
+                const std::optional<QByteArray> peca = compactacao::fecharSemFinal(inteiro);
+                const QString onde =
+                    QStringLiteral("level %1, %2 bytes").arg(nivel).arg(entrada.size());
+                QVERIFY2(peca.has_value(), qPrintable(onde));
+                const qsizetype acrescido = peca->size() - inteiro.size();
+                QVERIFY2(acrescimo == 0 ? acrescido == 4 || acrescido == 5 : acrescido == acrescimo,
+                         qPrintable(onde + QStringLiteral(": %1 bytes added").arg(acrescido)));
+                QVERIFY2(peca->endsWith(QByteArray("\x00\x00\xFF\xFF", 4)), qPrintable(onde));
+                const std::optional<QByteArray> seguido =
+                    inflarComZlib(*peca + comLibdeflate(fim, nivel));
+                QVERIFY2(seguido.has_value(), qPrintable(onde));
+                QVERIFY2(*seguido == entrada + fim, qPrintable(onde));
+                unidos += *peca;
+            }
+            const std::optional<QByteArray> tudo =
+                inflarComZlib(unidos + comLibdeflate(fim, nivel));
+            QVERIFY(tudo.has_value());
+            QVERIFY(*tudo == entradas.join() + fim);
+        }
+    }
+
+    // The seam walks the whole stream and refuses anything but exactly one sound stream, so a
+    // fault of the compressor stops the archive instead of being joined into it.
+    void theSeamRefusesWhatIsNotOneWholeStream_data() {
+        const QByteArray inteiro =
+            comLibdeflate(textoDeDump(50000, 27), compactacao::kNivelDoFluxo);
+        QTest::addColumn<QByteArray>("fluxo");
+        QTest::newRow("nothing") << QByteArray();
+        QTest::newRow("cut short") << inteiro.left(inteiro.size() - 1);
+        QTest::newRow("followed by another byte") << inteiro + '\0';
+        QTest::newRow("a block type deflate does not have") << QByteArray("\x07\x00", 2);
+        QTest::newRow("a stored block with a wrong length check")
+            << QByteArray("\x01\x03\x00\x00\x00"
+                          "abc",
+                          8);
+    }
+    void theSeamRefusesWhatIsNotOneWholeStream() {
+        QFETCH(QByteArray, fluxo);
+        QVERIFY(!compactacao::fecharSemFinal(fluxo).has_value());
     }
 
     // The pieces are compressed apart, each without the data before it, and still the entry is
