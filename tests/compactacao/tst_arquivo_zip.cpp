@@ -504,6 +504,45 @@ private Q_SLOTS:
         QVERIFY(!compactacao::fecharSemFinal(fluxo).has_value());
     }
 
+    // An entry past 4 GiB gets the ZIP64 records and reads back in other readers, its length
+    // and CRC-32 whole. The data repeat within deflate's window, so that they compress and
+    // inflate quickly; a number in every megabyte makes its pieces differ, so that one out of
+    // place changes the CRC-32. concluir() compares the entry with the dump's file by length
+    // only (the bytes are checked against the entry's own CRC-32): a sparse file of that length
+    // stands for the dump.
+    void anEntryOver4GiBReadsBackInOtherReaders() {
+        constexpr qint64 kTotal = (qint64(4) << 30) + 3 * 1024 * 1024 + 12345;
+        QTemporaryDir pasta;
+        const QString destino = pasta.filePath(QStringLiteral("H12P20180105090000.zip"));
+        const QString dump = pasta.filePath(QStringLiteral("20180105090000.sql"));
+        {
+            QFile arquivo(dump);
+            QVERIFY(arquivo.open(QIODevice::WriteOnly));
+            QVERIFY(arquivo.resize(kTotal));
+        }
+        compactacao::ZipEmFluxo zip(destino, {dump, QStringLiteral("20180105090000.sql")}, {});
+        const QByteArray linhas = textoDeDump(4000, 28);
+        QByteArray mega = linhas.repeated(1024 * 1024 / linhas.size() + 1);
+        uLong crc = crc32(0L, Z_NULL, 0);
+        for (qint64 feito = 0, numero = 0; feito < kTotal; ++numero) {
+            const QByteArray marca = QByteArray::number(numero).rightJustified(12, '0');
+            for (qsizetype onde = 0; onde < 1024 * 1024; onde += 256 * 1024) {
+                mega.replace(onde, marca.size(), marca);
+            }
+            const qsizetype n =
+                static_cast<qsizetype>(std::min<qint64>(1024 * 1024, kTotal - feito));
+            QVERIFY(zip.escrever(mega.constData(), n));
+            crc =
+                crc32(crc, reinterpret_cast<const Bytef*>(mega.constData()), static_cast<uInt>(n));
+            feito += n;
+        }
+        zip.concluir();
+
+        QCOMPARE(segundoOPython(destino, QStringLiteral("20180105090000.sql"), false),
+                 QStringLiteral("%1 %2").arg(kTotal).arg(crcTexto(static_cast<quint32>(crc))));
+        QCOMPARE(testsupport::defeitosSegundoUnzip(destino), QString());
+    }
+
     // The pieces are compressed apart, each without the data before it, and still the entry is
     // hardly larger than one stream of the same level would be, and smaller than zip -6 makes
     // it by the margin the backup promises.
