@@ -503,11 +503,14 @@ struct ZipEmFluxo::Estado {
     static DeflateParalelo::Opcoes opcoesDoDeflate() {
         DeflateParalelo::Opcoes opcoes;
         opcoes.nivel = kNivelDoFluxo;
-        opcoes.busca = kBuscaDoFluxo;
+        opcoes.tamanhoPedaco = kPedacoDoFluxo;
         // Two at least, so that the dump tool's own work overlaps the compression even on one
-        // core; more than eight would only queue behind the dump tool.
-        opcoes.trabalhadores = std::clamp(QThread::idealThreadCount(), 2, 8);
-        opcoes.emVooMaximo = 4 * opcoes.trabalhadores;
+        // core. A worker deflates some 80 MB/s of dump text, more than the dump tool writes:
+        // beyond four they would only wait for it, each holding its pieces in memory.
+        opcoes.trabalhadores = std::clamp(QThread::idealThreadCount(), 2, 4);
+        // One piece being compressed and one waiting per worker keeps them all busy; with a
+        // megabyte each, more would only grow the memory the backup holds.
+        opcoes.emVooMaximo = 2 * opcoes.trabalhadores;
         return opcoes;
     }
 

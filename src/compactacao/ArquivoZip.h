@@ -45,15 +45,15 @@ qint64 tempoDeReleituraMs();
 // failing disk would. An empty function removes it.
 void definirGanchoAntesDaReleitura(std::function<void(const QString&)> gancho);
 
-// The deflate of ZipEmFluxo's streamed entry, a dump the backup waits for: level 6 with the
-// match search of level 5 widened halfway. On the dumps of an ERP database it costs a fifth less
-// time than level 6 for an archive 0.5 % larger; level 5 itself would be 2 % larger, and the
-// archive crosses the client's internet link.
-inline constexpr int kNivelDoFluxo = 6;
-inline constexpr BuscaDeflate kBuscaDoFluxo{8, 16, 64, 64};
+// The deflate of ZipEmFluxo's streamed entry, a dump the backup waits for and that crosses the
+// client's internet link: libdeflate's level 5 in pieces of a megabyte. On the dump of an ERP
+// database it makes 0.963 of zip -6's archive with 0.4 of the CPU time zlib's level 6 takes;
+// level 6 would cost a third more time for 1 % less, pieces of 256 KB would be 0.5 % larger.
+inline constexpr int kNivelDoFluxo = 5;
+inline constexpr qsizetype kPedacoDoFluxo = 1024 * 1024;
 
-// An archive whose first entry is compressed while its data is still being produced, on every
-// core, and stored as it comes: the wall time of making a file and packing it approaches the
+// An archive whose first entry is compressed while its data is still being produced, on several
+// cores, and stored as it comes: the wall time of making a file and packing it approaches the
 // longer of the two instead of their sum, and memory stays bounded whatever the file's size.
 //
 // The producer hands every byte of `fluxo` to escrever() as it also writes them to

@@ -2,20 +2,123 @@
 
 #include <algorithm>
 #include <cstring>
+#include <libdeflate.h>
 #include <zlib.h>
 
 namespace compactacao {
 
 namespace {
 
-// Deflate's window: a match can reach no further back than this.
-constexpr qsizetype kJanela = 32 * 1024;
+// What fecharSemFinal may add to a piece: an empty stored block, whose three header bits may
+// not fit in the piece's last byte.
+constexpr qsizetype kFolgaDaEmenda = 5;
+
+// The whole stream when its last piece is empty (the data ended on a cut, or there was none):
+// an empty final block of fixed codes, its end-of-block code alone.
+const QByteArray kBlocoFinalVazio("\x03\x00", 2);
+
+// Finds where a stream's last deflate block begins and ends by inflating it once: deflate marks
+// no block boundary any other way. Holds its inflate state across pieces, as a worker does.
+class Emenda {
+public:
+    Emenda() : m_descarte(256 * 1024, Qt::Uninitialized) {
+        m_pronta = inflateInit2(&m_z, -15) == Z_OK;
+    }
+    ~Emenda() {
+        if (m_pronta) {
+            inflateEnd(&m_z);
+        }
+    }
+    Emenda(const Emenda&) = delete;
+    Emenda& operator=(const Emenda&) = delete;
+
+    bool pronta() const { return m_pronta; }
+
+    // `dados` holds one whole stream of `tamanho` bytes and room for kFolgaDaEmenda more. The
+    // new length, or -1 when the stream is damaged, cut short or followed by other bytes.
+    qsizetype fechar(unsigned char* dados, qsizetype tamanho) {
+        if (!m_pronta || tamanho <= 0 || inflateReset(&m_z) != Z_OK) {
+            return -1;
+        }
+        m_z.next_in = dados;
+        m_z.avail_in = static_cast<uInt>(tamanho);
+        // Raw inflate does not stop before the first block: its header is at bit 0.
+        quint64 cabecalho = 0;
+        quint64 fim = 0;
+        for (;;) {
+            m_z.next_out = reinterpret_cast<Bytef*>(m_descarte.data());
+            m_z.avail_out = static_cast<uInt>(m_descarte.size());
+            // Z_BLOCK stops at every block's end. Z_BUF_ERROR says the call made no progress,
+            // which inside a block means that the input ran out.
+            const int r = inflate(&m_z, Z_BLOCK);
+            if (r != Z_OK && r != Z_BUF_ERROR) {
+                return -1;
+            }
+            const int tipo = m_z.data_type;
+            if ((tipo & 128) == 0) {
+                if (r == Z_BUF_ERROR) {
+                    return -1;
+                }
+                continue; // stopped for room, inside a block
+            }
+            // The bits left over in the bit buffer belong to the last byte taken; more than
+            // seven would make the position below wrong.
+            if ((tipo & 0x38) != 0) {
+                return -1;
+            }
+            const quint64 posicao = quint64(m_z.total_in) * 8 - quint64(tipo & 7);
+            if ((tipo & 64) != 0) {
+                fim = posicao; // the final block ended here
+                break;
+            }
+            cabecalho = posicao;
+        }
+        if (m_z.avail_in != 0 || (fim + 7) / 8 != quint64(tamanho)) {
+            return -1;
+        }
+        // The final bit is the first of the block's header, deflate's bits counted from each
+        // byte's lowest.
+        dados[cabecalho / 8] &= static_cast<unsigned char>(~(1u << (cabecalho % 8)));
+        const unsigned usados = static_cast<unsigned>(fim % 8); // of the last byte; 0: all
+        qsizetype n = tamanho;
+        if (usados != 0) {
+            dados[n - 1] &= static_cast<unsigned char>((1u << usados) - 1);
+        }
+        // The stored block's header (three zero bits: not final, stored) goes into the spare
+        // bits when there are three, else into a byte of its own; either way padding follows to
+        // the byte boundary, then the length 0 and its complement.
+        const unsigned livres = usados == 0 ? 0 : 8 - usados;
+        if (livres < 3) {
+            dados[n++] = 0x00;
+        }
+        const unsigned char vazio[] = {0x00, 0x00, 0xFF, 0xFF};
+        std::memcpy(dados + n, vazio, sizeof vazio);
+        return n + qsizetype(sizeof vazio);
+    }
+
+private:
+    z_stream m_z{};
+    bool m_pronta = false;
+    // What the walk inflates, thrown away: only the blocks' boundaries are wanted.
+    QByteArray m_descarte;
+};
 
 } // namespace
 
-struct DeflateParalelo::Bloco {
+std::optional<QByteArray> fecharSemFinal(const QByteArray& fluxo) {
+    Emenda emenda;
+    QByteArray peca = fluxo;
+    peca.resize(fluxo.size() + kFolgaDaEmenda);
+    const qsizetype n = emenda.fechar(reinterpret_cast<unsigned char*>(peca.data()), fluxo.size());
+    if (n < 0) {
+        return std::nullopt;
+    }
+    peca.resize(n);
+    return peca;
+}
+
+struct DeflateParalelo::Pedaco {
     QByteArray entrada;
-    QByteArray dicionario;
     bool ultimo = false;
     // Written by the worker before `pronto` is set under the mutex; read-only afterwards.
     QByteArray saida;
@@ -25,7 +128,7 @@ struct DeflateParalelo::Bloco {
 };
 
 DeflateParalelo::DeflateParalelo(const Opcoes& opcoes) : m_opcoes(opcoes) {
-    m_atual.reserve(m_opcoes.tamanhoBloco);
+    m_atual.reserve(m_opcoes.tamanhoPedaco);
     const int trabalhadores = std::max(1, m_opcoes.trabalhadores);
     m_trabalhadores.reserve(static_cast<std::size_t>(trabalhadores));
     for (int i = 0; i < trabalhadores; ++i) {
@@ -48,11 +151,11 @@ DeflateParalelo::~DeflateParalelo() {
 
 bool DeflateParalelo::escrever(const char* dados, qsizetype tamanho) {
     while (tamanho > 0) {
-        const qsizetype parte = std::min(tamanho, m_opcoes.tamanhoBloco - m_atual.size());
+        const qsizetype parte = std::min(tamanho, m_opcoes.tamanhoPedaco - m_atual.size());
         m_atual.append(dados, parte);
         dados += parte;
         tamanho -= parte;
-        if (m_atual.size() == m_opcoes.tamanhoBloco && !enviarBloco(false)) {
+        if (m_atual.size() == m_opcoes.tamanhoPedaco && !enviarPedaco(false)) {
             return false;
         }
     }
@@ -60,7 +163,7 @@ bool DeflateParalelo::escrever(const char* dados, qsizetype tamanho) {
 }
 
 bool DeflateParalelo::concluir() {
-    if (!enviarBloco(true)) {
+    if (!enviarPedaco(true)) {
         return false;
     }
     {
@@ -71,14 +174,14 @@ bool DeflateParalelo::concluir() {
     return true;
 }
 
-bool DeflateParalelo::enviarBloco(bool ultimo) {
-    auto bloco = std::make_shared<Bloco>();
-    bloco->entrada = std::move(m_atual);
-    bloco->dicionario = m_dicionario;
-    bloco->ultimo = ultimo;
-    m_dicionario = bloco->entrada.right(kJanela);
+bool DeflateParalelo::enviarPedaco(bool ultimo) {
+    auto pedaco = std::make_shared<Pedaco>();
+    pedaco->entrada = std::move(m_atual);
+    pedaco->ultimo = ultimo;
     m_atual = QByteArray();
-    m_atual.reserve(m_opcoes.tamanhoBloco);
+    if (!ultimo) {
+        m_atual.reserve(m_opcoes.tamanhoPedaco);
+    }
     {
         std::unique_lock trava(m_mutex);
         m_haVaga.wait(trava, [this] {
@@ -88,8 +191,8 @@ bool DeflateParalelo::enviarBloco(bool ultimo) {
         if (m_cancelado || m_encerrar) {
             return false;
         }
-        m_emVoo.push_back(bloco);
-        m_fila.push_back(std::move(bloco));
+        m_emVoo.push_back(pedaco);
+        m_fila.push_back(std::move(pedaco));
     }
     m_haTrabalho.notify_one();
     return true;
@@ -120,75 +223,77 @@ QString DeflateParalelo::motivo() const {
 }
 
 void DeflateParalelo::trabalhar() {
-    z_stream z{};
-    // Raw deflate (negative window bits): the archive carries its own headers and CRC.
-    if (deflateInit2(&z, m_opcoes.nivel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    struct Compactador {
+        libdeflate_compressor* c;
+        ~Compactador() { libdeflate_free_compressor(c); }
+    } compactador{libdeflate_alloc_compressor(m_opcoes.nivel)};
+    Emenda emenda;
+    if (compactador.c == nullptr || !emenda.pronta()) {
         cancelar(QStringLiteral("sem memoria para o compactador"));
         return;
     }
+    // libdeflate's output before it is cut to its length: the bound of a whole piece and room
+    // for the seam, kept from piece to piece.
+    QByteArray area;
     for (;;) {
-        std::shared_ptr<Bloco> bloco;
+        std::shared_ptr<Pedaco> pedaco;
         {
             std::unique_lock trava(m_mutex);
             m_haTrabalho.wait(trava, [this] { return m_encerrar || !m_fila.empty(); });
             if (m_fila.empty()) {
                 break;
             }
-            bloco = std::move(m_fila.front());
+            pedaco = std::move(m_fila.front());
             m_fila.pop_front();
         }
 
-        const auto* entrada = reinterpret_cast<const Bytef*>(bloco->entrada.constData());
-        const auto tamanho = static_cast<uInt>(bloco->entrada.size());
-        bool ok = deflateReset(&z) == Z_OK;
-        // After the reset, which brings back the level's own search.
-        const BuscaDeflate& busca = m_opcoes.busca;
-        if (ok && busca.cadeia > 0) {
-            ok =
-                deflateTune(&z, busca.bom, busca.adiamento, busca.suficiente, busca.cadeia) == Z_OK;
-        }
-        if (ok && !bloco->dicionario.isEmpty()) {
-            ok = deflateSetDictionary(&z,
-                                      reinterpret_cast<const Bytef*>(bloco->dicionario.constData()),
-                                      static_cast<uInt>(bloco->dicionario.size())) == Z_OK;
-        }
-        // The bound covers a finished stream; a sync flush adds its empty stored block.
-        QByteArray saida(static_cast<qsizetype>(deflateBound(&z, tamanho)) + 16, Qt::Uninitialized);
-        z.next_in = const_cast<Bytef*>(entrada);
-        z.avail_in = tamanho;
-        const int descarga = bloco->ultimo ? Z_FINISH : Z_SYNC_FLUSH;
-        while (ok) {
-            z.next_out = reinterpret_cast<Bytef*>(saida.data()) + z.total_out;
-            z.avail_out = static_cast<uInt>(saida.size() - static_cast<qsizetype>(z.total_out));
-            const int r = deflate(&z, descarga);
-            if (r == Z_STREAM_END || (descarga == Z_SYNC_FLUSH && r == Z_OK && z.avail_out > 0)) {
-                break;
+        const QByteArray& entrada = pedaco->entrada;
+        QByteArray saida;
+        bool ok = true;
+        if (entrada.isEmpty()) {
+            // libdeflate would make an empty stored block of it, final: nothing to add but the
+            // end of the stream.
+            if (pedaco->ultimo) {
+                saida = kBlocoFinalVazio;
             }
-            if (r != Z_OK && r != Z_BUF_ERROR) {
-                ok = false;
-                break;
+        } else {
+            const auto limite = static_cast<qsizetype>(libdeflate_deflate_compress_bound(
+                compactador.c, static_cast<size_t>(entrada.size())));
+            if (area.size() < limite + kFolgaDaEmenda) {
+                area.resize(limite + kFolgaDaEmenda);
             }
-            saida.resize(saida.size() * 2);
+            auto* bruto = reinterpret_cast<unsigned char*>(area.data());
+            auto n = static_cast<qsizetype>(libdeflate_deflate_compress(
+                compactador.c, entrada.constData(), static_cast<size_t>(entrada.size()), bruto,
+                static_cast<size_t>(limite)));
+            ok = n > 0;
+            if (ok && !pedaco->ultimo) {
+                n = emenda.fechar(bruto, n);
+                ok = n > 0;
+            }
+            if (ok) {
+                // A copy of its own length: the area's bound would stay allocated with every
+                // piece waiting to be read.
+                saida = QByteArray(area.constData(), n);
+            }
         }
         if (!ok) {
-            cancelar(QStringLiteral("falha do compactador (zlib)"));
+            cancelar(QStringLiteral("falha do compactador (libdeflate)"));
             break;
         }
-        saida.resize(static_cast<qsizetype>(z.total_out));
-        const quint32 crc = static_cast<quint32>(crc32(0, entrada, tamanho));
+        const auto crc = static_cast<quint32>(
+            libdeflate_crc32(0, entrada.constData(), static_cast<size_t>(entrada.size())));
         {
             std::lock_guard trava(m_mutex);
-            bloco->saida = std::move(saida);
-            bloco->crc = crc;
-            bloco->tamanho = bloco->entrada.size();
-            // The input and its primer are no longer needed: free them before the block is read.
-            bloco->entrada = QByteArray();
-            bloco->dicionario = QByteArray();
-            bloco->pronto = true;
+            pedaco->saida = std::move(saida);
+            pedaco->crc = crc;
+            pedaco->tamanho = entrada.size();
+            // The input is no longer needed: free it before the piece is read.
+            pedaco->entrada = QByteArray();
+            pedaco->pronto = true;
         }
         m_haSaida.notify_all();
     }
-    deflateEnd(&z);
 }
 
 qint64 DeflateParalelo::ler(char* destino, qint64 maximo) {
@@ -204,16 +309,16 @@ qint64 DeflateParalelo::ler(char* destino, qint64 maximo) {
         if (m_emVoo.empty()) {
             return 0;
         }
-        const Bloco& bloco = *m_emVoo.front();
-        const qint64 restante = bloco.saida.size() - m_lidoDoPrimeiro;
+        const Pedaco& pedaco = *m_emVoo.front();
+        const qint64 restante = pedaco.saida.size() - m_lidoDoPrimeiro;
         const qint64 n = std::min(maximo, restante);
-        std::memcpy(destino, bloco.saida.constData() + m_lidoDoPrimeiro, static_cast<size_t>(n));
+        std::memcpy(destino, pedaco.saida.constData() + m_lidoDoPrimeiro, static_cast<size_t>(n));
         m_lidoDoPrimeiro += n;
-        if (m_lidoDoPrimeiro == bloco.saida.size()) {
+        if (m_lidoDoPrimeiro == pedaco.saida.size()) {
             m_crc = static_cast<quint32>(
-                crc32_combine(m_crc, bloco.crc, static_cast<z_off_t>(bloco.tamanho)));
-            m_tamanhoOriginal += static_cast<quint64>(bloco.tamanho);
-            m_tamanhoCompactado += static_cast<quint64>(bloco.saida.size());
+                crc32_combine(m_crc, pedaco.crc, static_cast<z_off_t>(pedaco.tamanho)));
+            m_tamanhoOriginal += static_cast<quint64>(pedaco.tamanho);
+            m_tamanhoCompactado += static_cast<quint64>(pedaco.saida.size());
             m_lidoDoPrimeiro = 0;
             m_emVoo.pop_front();
             m_haVaga.notify_one();

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 #include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -13,33 +15,25 @@
 // still being written: the bytes arrive through escrever() on one thread and leave, compressed
 // and in order, through ler() on another.
 //
-// The stream is cut into blocks that workers compress independently, each primed with the last
-// 32 KB of the block before it so that matches reach across the cut and the ratio stays that of
-// one stream. Every block but the last ends with a sync flush, which leaves it byte-aligned and
-// non-final, so the blocks simply follow each other; the last one is final. The CRC-32 of the
-// whole is combined from the blocks' own.
+// The stream is cut into pieces that workers compress independently with libdeflate, which is
+// three times as fast as zlib for a smaller result but only makes whole streams: each piece
+// comes out as a stream of its own, its last deflate block marked final. Every piece but the
+// last is then made one that another may follow (fecharSemFinal), as zlib's sync flush would
+// have left it, so the pieces simply follow each other as one stream; the last one keeps its
+// final block. Each piece starts without the data before it (libdeflate takes no preset
+// dictionary), which costs a little ratio at every cut: pieces of a megabyte keep that small.
+// The CRC-32 of the whole is combined from the pieces' own.
 //
-// Memory stays bounded whatever the stream's length: escrever() waits while `emVooMaximo` blocks
+// Memory stays bounded whatever the stream's length: escrever() waits while `emVooMaximo` pieces
 // are queued, compressed or not yet read.
 namespace compactacao {
-
-// How far zlib searches for matches (deflateTune), in its own terms: the match length above which
-// the search is cut short, the length past which no lazy match is tried, the length that ends the
-// search, the longest hash chain followed. All zero: the level's own.
-struct BuscaDeflate {
-    int bom = 0;
-    int adiamento = 0;
-    int suficiente = 0;
-    int cadeia = 0;
-};
 
 class DeflateParalelo {
 public:
     struct Opcoes {
-        int nivel = 6;
-        BuscaDeflate busca;
+        int nivel = 5; // libdeflate's, 1 to 12
         int trabalhadores = 2;
-        qsizetype tamanhoBloco = 128 * 1024;
+        qsizetype tamanhoPedaco = 1024 * 1024;
         int emVooMaximo = 8;
     };
 
@@ -69,29 +63,27 @@ public:
     quint64 tamanhoCompactado() const;
 
 private:
-    struct Bloco;
-    bool enviarBloco(bool ultimo);
+    struct Pedaco;
+    bool enviarPedaco(bool ultimo);
     void trabalhar();
 
     const Opcoes m_opcoes;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_haTrabalho; // a block waits for a worker, or the end
-    std::condition_variable m_haSaida;    // the first block in order is ready, or the end
-    std::condition_variable m_haVaga;     // a block left the pipeline, or the end
+    std::condition_variable m_haTrabalho; // a piece waits for a worker, or the end
+    std::condition_variable m_haSaida;    // the first piece in order is ready, or the end
+    std::condition_variable m_haVaga;     // a piece left the pipeline, or the end
 
-    // Blocks in order from the oldest not fully read; m_fila holds those no worker took yet.
-    std::deque<std::shared_ptr<Bloco>> m_emVoo;
-    std::deque<std::shared_ptr<Bloco>> m_fila;
+    // Pieces in order from the oldest not fully read; m_fila holds those no worker took yet.
+    std::deque<std::shared_ptr<Pedaco>> m_emVoo;
+    std::deque<std::shared_ptr<Pedaco>> m_fila;
     bool m_concluido = false;
     bool m_cancelado = false;
     bool m_encerrar = false;
     QString m_motivo;
 
-    // Producer's own state: the block being filled and the tail of the one before it.
+    // Producer's own state: the piece being filled.
     QByteArray m_atual;
-    QByteArray m_dicionario;
-    quint64 m_proximoIndice = 0;
 
     // Consumer's own state.
     qsizetype m_lidoDoPrimeiro = 0;
@@ -101,5 +93,11 @@ private:
 
     std::vector<std::thread> m_trabalhadores;
 };
+
+// `fluxo`, one whole raw deflate stream, made a piece that more deflate data may follow: the
+// final bit of its last block cleared, its spare bits zeroed and an empty stored block appended
+// (4 or 5 bytes, as zlib's sync flush writes it), so that it ends non-final on a byte boundary.
+// Nothing when `fluxo` is not exactly one sound stream. The workers' own step, open to tests.
+std::optional<QByteArray> fecharSemFinal(const QByteArray& fluxo);
 
 } // namespace compactacao
