@@ -1,6 +1,7 @@
 #include "compactacao/ArquivoZip.h"
 
 #include "compactacao/DeflateParalelo.h"
+#include "compactacao/LeituraDeDados.h"
 #include "platform/ArquivoSeguro.h"
 #include "platform/Error.h"
 
@@ -41,14 +42,6 @@ platform::Error falha(const QString& destino, const QString& motivo) {
 
 QString textoDoErro(zip_t* arquivo) {
     return QString::fromLocal8Bit(zip_strerror(arquivo));
-}
-
-QString textoDoCodigo(int codigo) {
-    zip_error_t erro;
-    zip_error_init_with_code(&erro, codigo);
-    const QString motivo = QString::fromLocal8Bit(zip_error_strerror(&erro));
-    zip_error_fini(&erro);
-    return motivo;
 }
 
 QString textoDoErrno(int erro) {
@@ -316,65 +309,34 @@ QString problemaNaReleitura(int fd, const QList<ItemZip>* itens) {
     }
     QByteArray area(1024 * 1024, Qt::Uninitialized);
     for (zip_int64_t i = 0; problema.isEmpty() && i < entradas; ++i) {
-        const auto indice = static_cast<zip_uint64_t>(i);
-        zip_stat_t st;
-        zip_stat_init(&st);
-        constexpr zip_uint64_t kPrecisa = ZIP_STAT_NAME | ZIP_STAT_SIZE | ZIP_STAT_CRC;
-        if (zip_stat_index(arquivo, indice, 0, &st) < 0 || (st.valid & kPrecisa) != kPrecisa) {
-            problema = QStringLiteral("a entrada %1 do arquivo gravado não pôde ser lida (%2).")
-                           .arg(i + 1)
-                           .arg(textoDoErro(arquivo));
+        LeituraDeDados leitura(arquivo, static_cast<zip_uint64_t>(i));
+        if (!leitura.ok()) {
+            problema = leitura.motivo();
             break;
         }
-        const QString nome = QString::fromUtf8(st.name);
         if (itens != nullptr) {
             const ItemZip& item = (*itens)[static_cast<qsizetype>(i)];
             const qint64 esperado = QFileInfo(item.arquivo).size();
-            if (nome != item.nome) {
+            if (leitura.nome() != item.nome) {
                 problema =
                     QStringLiteral("a entrada \"%1\" falta no arquivo gravado.").arg(item.nome);
                 break;
             }
-            if (st.size != static_cast<zip_uint64_t>(esperado)) {
+            if (leitura.tamanho() != esperado) {
                 problema = QStringLiteral("a entrada \"%1\" tem %2 bytes no arquivo gravado e o "
                                           "arquivo \"%3\" tem %4.")
                                .arg(item.nome)
-                               .arg(st.size)
+                               .arg(leitura.tamanho())
                                .arg(item.arquivo)
                                .arg(esperado);
                 break;
             }
         }
-        zip_file_t* entrada = zip_fopen_index(arquivo, indice, 0);
-        if (entrada == nullptr) {
-            problema = QStringLiteral("a entrada \"%1\" não pôde ser aberta (%2).")
-                           .arg(nome, textoDoErro(arquivo));
-            break;
-        }
-        uLong crc = crc32(0L, Z_NULL, 0);
-        zip_uint64_t lidos = 0;
-        zip_int64_t n = 0;
-        while ((n = zip_fread(entrada, area.data(), static_cast<zip_uint64_t>(area.size()))) > 0) {
-            crc =
-                crc32(crc, reinterpret_cast<const Bytef*>(area.constData()), static_cast<uInt>(n));
-            lidos += static_cast<zip_uint64_t>(n);
+        qint64 n = 0;
+        while ((n = leitura.ler(area.data(), area.size())) > 0) {
         }
         if (n < 0) {
-            problema = QStringLiteral("a entrada \"%1\" está danificada (%2).")
-                           .arg(nome, QString::fromLocal8Bit(zip_file_strerror(entrada)));
-        } else if (lidos != st.size || crc != st.crc) {
-            problema = QStringLiteral("a entrada \"%1\" está danificada (%2 bytes, CRC-32 %3; "
-                                      "o arquivo registra %4 bytes, CRC-32 %5).")
-                           .arg(nome)
-                           .arg(lidos)
-                           .arg(crc, 8, 16, QLatin1Char('0'))
-                           .arg(st.size)
-                           .arg(st.crc, 8, 16, QLatin1Char('0'));
-        }
-        const int fechou = zip_fclose(entrada);
-        if (problema.isEmpty() && fechou != 0) {
-            problema = QStringLiteral("a entrada \"%1\" está danificada (%2).")
-                           .arg(nome, textoDoCodigo(fechou));
+            problema = leitura.motivo();
         }
     }
     zip_discard(arquivo); // frees the source, which closes the stream

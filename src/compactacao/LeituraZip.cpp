@@ -1,5 +1,6 @@
 #include "compactacao/LeituraZip.h"
 
+#include "compactacao/LeituraDeDados.h"
 #include "platform/Error.h"
 
 #include <QFile>
@@ -90,44 +91,40 @@ QStringList entradasDoZip(const QString& arquivo) {
 LeituraDeEntrada::LeituraDeEntrada(const QString& arquivo, const QString& entrada)
     : m_arquivo(arquivo), m_entrada(entrada) {
     m_zip = abrir(arquivo);
-    zip_stat_t st;
-    zip_stat_init(&st);
-    const QByteArray nome = entrada.toUtf8();
-    if (zip_stat(m_zip, nome.constData(), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+    const zip_int64_t indice = zip_name_locate(m_zip, entrada.toUtf8().constData(), 0);
+    if (indice < 0) {
         zip_discard(m_zip);
         m_zip = nullptr;
         throw erroDoArquivo(arquivo,
                             QStringLiteral("a entrada \"%1\" não está no arquivo.").arg(entrada));
     }
-    m_tamanho = static_cast<qint64>(st.size);
-    m_fluxo = zip_fopen(m_zip, nome.constData(), 0);
-    if (m_fluxo == nullptr) {
-        const QString motivo = QString::fromLocal8Bit(zip_strerror(m_zip));
+    m_leitura = std::make_unique<LeituraDeDados>(m_zip, static_cast<zip_uint64_t>(indice));
+    if (!m_leitura->ok()) {
+        const QString motivo = m_leitura->motivo();
+        m_leitura.reset();
         zip_discard(m_zip);
         m_zip = nullptr;
-        throw erroDoArquivo(
-            arquivo,
-            QStringLiteral("a entrada \"%1\" não pôde ser aberta (%2).").arg(entrada, motivo));
+        throw erroDoArquivo(arquivo, motivo);
     }
 }
 
 LeituraDeEntrada::~LeituraDeEntrada() {
-    if (m_fluxo != nullptr) {
-        zip_fclose(m_fluxo);
-    }
+    m_leitura.reset();
     if (m_zip != nullptr) {
         zip_discard(m_zip);
     }
 }
 
+qint64 LeituraDeEntrada::tamanho() const {
+    return m_leitura->tamanho();
+}
+
 qint64 LeituraDeEntrada::ler(char* destino, qint64 maximo) {
-    const zip_int64_t n = zip_fread(m_fluxo, destino, static_cast<zip_uint64_t>(maximo));
+    const qint64 n = m_leitura->ler(destino, maximo);
     if (n < 0) {
-        throw erroDoArquivo(
-            m_arquivo, QStringLiteral("a entrada \"%1\" está danificada (%2).")
-                           .arg(m_entrada, QString::fromLocal8Bit(zip_file_strerror(m_fluxo))));
+        throw erroDoArquivo(m_arquivo, m_leitura->motivo());
     }
-    return static_cast<qint64>(n);
+    return n;
 }
 
 platform::Result<QStringList> entradasDoFinal(const QByteArray& fim, qint64 tamanho,

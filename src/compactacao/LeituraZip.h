@@ -5,9 +5,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 struct zip;
-struct zip_file;
 
 // Reading archives the program made, for the restore: the names they hold, one entry inflated
 // as it is read, and the names of an archive on a server from its last bytes alone. Archives
@@ -21,7 +21,7 @@ QStringList entradasDoZip(const QString& arquivo);
 
 // One entry of an archive inflated as it is read, for a dump too large to hold. The
 // constructor raises platform::Error when the archive or the entry cannot be opened; ler() when
-// the entry turns out damaged (its CRC-32 is checked at its end).
+// the entry turns out damaged (its length and CRC-32 are checked at its end: LeituraDeDados).
 class LeituraDeEntrada {
 public:
     LeituraDeEntrada(const QString& arquivo, const QString& entrada);
@@ -30,7 +30,7 @@ public:
     LeituraDeEntrada& operator=(const LeituraDeEntrada&) = delete;
 
     // The entry's length once inflated.
-    qint64 tamanho() const { return m_tamanho; }
+    qint64 tamanho() const;
     // Up to `maximo` bytes, 0 at the end.
     qint64 ler(char* destino, qint64 maximo);
 
@@ -38,8 +38,7 @@ private:
     QString m_arquivo;
     QString m_entrada;
     zip* m_zip = nullptr;
-    zip_file* m_fluxo = nullptr;
-    qint64 m_tamanho = 0;
+    std::unique_ptr<class LeituraDeDados> m_leitura;
 };
 
 // The entry names of an archive of `tamanho` bytes from its last bytes `fim` alone: its end
