@@ -2,10 +2,12 @@
 // $TOLVARENA_ROOT, as the task run makes it, with the specified pauses made instant. Prints
 //   wall_ms <run> idle_kb <resident size before the run> peak_kb <peak resident size>
 //   readback_ms <time the run spent reading its archives back from the disk>
+//   wait_ms <time the dump was held back waiting for room in its compressor>
 // With --opcoes it prints the dump tool's options instead, one per line, so that the baseline
 // of bench/backup/run dumps exactly as the program does.
 #include "backup/DumpBanco.h"
 #include "compactacao/ArquivoZip.h"
+#include "compactacao/DeflateParalelo.h"
 #include "db/uDM.h"
 #include "net/Curl.h"
 #include "platform/Clock.h"
@@ -72,9 +74,10 @@ int main(int argc, char** argv) {
         tempo.start();
         monitor.executarBackupTolvarena(0, platform::backupDir(), false);
         const qint64 ms = tempo.elapsed();
-        std::printf("wall_ms %lld idle_kb %ld peak_kb %ld readback_ms %lld\n",
+        std::printf("wall_ms %lld idle_kb %ld peak_kb %ld readback_ms %lld wait_ms %lld\n",
                     static_cast<long long>(ms), ocioso, campoDeStatus("VmHWM:"),
-                    static_cast<long long>(compactacao::tempoDeReleituraMs()));
+                    static_cast<long long>(compactacao::tempoDeReleituraMs()),
+                    static_cast<long long>(compactacao::tempoDeEsperaDoProdutorMs()));
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_backup: %s\n", qPrintable(platform::mensagemDe(e)));

@@ -1,6 +1,8 @@
 #include "compactacao/DeflateParalelo.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <libdeflate.h>
 #include <zlib.h>
@@ -8,6 +10,8 @@
 namespace compactacao {
 
 namespace {
+
+std::atomic<qint64> g_nsDeEspera{0};
 
 // What fecharSemFinal may add to a piece: an empty stored block, whose three header bits may
 // not fit in the piece's last byte.
@@ -105,6 +109,10 @@ private:
 
 } // namespace
 
+qint64 tempoDeEsperaDoProdutorMs() {
+    return g_nsDeEspera.load() / 1000000;
+}
+
 std::optional<QByteArray> fecharSemFinal(const QByteArray& fluxo) {
     Emenda emenda;
     QByteArray peca = fluxo;
@@ -184,10 +192,17 @@ bool DeflateParalelo::enviarPedaco(bool ultimo) {
     }
     {
         std::unique_lock trava(m_mutex);
-        m_haVaga.wait(trava, [this] {
+        const auto haVaga = [this] {
             return m_cancelado || m_encerrar ||
                    m_emVoo.size() < static_cast<std::size_t>(m_opcoes.emVooMaximo);
-        });
+        };
+        if (!haVaga()) {
+            const auto inicio = std::chrono::steady_clock::now();
+            m_haVaga.wait(trava, haVaga);
+            g_nsDeEspera += std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                std::chrono::steady_clock::now() - inicio)
+                                .count();
+        }
         if (m_cancelado || m_encerrar) {
             return false;
         }

@@ -94,6 +94,10 @@ private:
     std::vector<std::thread> m_trabalhadores;
 };
 
+// The time producers of this process have waited for room in a compressor, in milliseconds: for
+// the backup, how long the dump was held back by its compression (the benchmark prints it).
+qint64 tempoDeEsperaDoProdutorMs();
+
 // `fluxo`, one whole raw deflate stream, made a piece that more deflate data may follow: the
 // final bit of its last block cleared, its spare bits zeroed and an empty stored block appended
 // (4 or 5 bytes, as zlib's sync flush writes it), so that it ends non-final on a byte boundary.
