@@ -664,6 +664,58 @@ private Q_SLOTS:
         }
     }
 
+    // A deflate stream that ends before its entry does: a reader that stops at the first final
+    // block sees a sound entry of the stated length and CRC, and the bytes after it, the rest of
+    // what was written, are lost unseen. Built by hand, as no writer makes one on purpose.
+    void aStreamThatEndsBeforeItsEntryIsDamage() {
+        const QByteArray texto = textoDeDump(5000, 3);
+        const auto cru = [](const QByteArray& dados) {
+            z_stream z{};
+            deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+            QByteArray saida(
+                static_cast<qsizetype>(deflateBound(&z, static_cast<uLong>(dados.size()))),
+                Qt::Uninitialized);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(dados.constData()));
+            z.avail_in = static_cast<uInt>(dados.size());
+            z.next_out = reinterpret_cast<Bytef*>(saida.data());
+            z.avail_out = static_cast<uInt>(saida.size());
+            deflate(&z, Z_FINISH);
+            saida.resize(static_cast<qsizetype>(z.total_out));
+            deflateEnd(&z);
+            return saida;
+        };
+        const QByteArray dados = cru(texto) + cru("the rest of the dump");
+        const auto le16 = [](quint16 v) {
+            return QByteArray(reinterpret_cast<const char*>(&v), 2);
+        };
+        const auto le32 = [](quint32 v) {
+            return QByteArray(reinterpret_cast<const char*>(&v), 4);
+        };
+        const QByteArray nome = "a.sql";
+        const quint32 crc = static_cast<quint32>(crc32(
+            0, reinterpret_cast<const Bytef*>(texto.constData()), static_cast<uInt>(texto.size())));
+        const QByteArray comum = le16(20) + le16(0) + le16(8) + le16(0) + le16(0x21) + le32(crc) +
+                                 le32(static_cast<quint32>(dados.size())) +
+                                 le32(static_cast<quint32>(texto.size())) +
+                                 le16(static_cast<quint16>(nome.size())) + le16(0);
+        const QByteArray local = le32(0x04034b50) + comum + nome;
+        const QByteArray central = le32(0x02014b50) + le16(20) + comum + le16(0) + le16(0) +
+                                   le16(0) + le32(0) + le32(0) + nome;
+        const QByteArray fim = le32(0x06054b50) + le16(0) + le16(0) + le16(1) + le16(1) +
+                               le32(static_cast<quint32>(central.size())) +
+                               le32(static_cast<quint32>(local.size() + dados.size())) + le16(0);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("H12P20180105090000.zip"));
+        testsupport::gravarArquivo(arquivo, local + dados + central + fim);
+        try {
+            compactacao::verificarZip(arquivo);
+            QFAIL("no error raised");
+        } catch (const platform::Error& e) {
+            QVERIFY2(e.mensagem().contains(QStringLiteral("depois do fim do fluxo")),
+                     qPrintable(e.mensagem()));
+        }
+    }
+
     // Archives are owner-only whatever the umask, also one replacing an archive others could
     // read, as libzip would give its file the mode of the file it replaces.
     void anArchiveIsOwnerOnlyWhateverTheUmask_data() {
