@@ -47,8 +47,11 @@ bool mostra(const RunitRecord& r, int fase) {
 }
 
 const QByteArray kDorme = "#!/bin/sh\nexec sleep 1000\n";
-// runsv never signals a finish script: this one ends when the test creates "liberar".
-const QByteArray kFinishAteLiberar = "#!/bin/sh\nwhile [ ! -e liberar ]; do sleep 0.1; done\n";
+// runsv never signals a finish script: this one ends when the test creates "liberar", or after
+// 30 s: runsv may start it again once the row has removed its folder, where "liberar" can no
+// longer appear, and it must not outlive the test.
+const QByteArray kFinishAteLiberar =
+    "#!/bin/sh\ni=0\nwhile [ ! -e liberar ] && [ $i -lt 300 ]; do sleep 0.1; i=$((i+1)); done\n";
 
 QStringList entradasOcultas(const QString& dir, const QString& nome) {
     return QDir(dir).entryList({QStringLiteral(".") + nome + QStringLiteral("*")},
