@@ -16,9 +16,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <algorithm>
-#include <optional>
+#include <atomic>
+#include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace dump {
@@ -31,6 +34,8 @@ const QStringList kFerramentas{QStringLiteral("mariadb-dump"), QStringLiteral("m
 constexpr char kConclusao[] = "-- Dump completed";
 // Enough of a dump's end for its closing line.
 constexpr qsizetype kFinalGuardado = 256;
+// What the copy of a dump written to its file reads of it at a time.
+constexpr qsizetype kPedacoDaCopia = 1024 * 1024;
 
 } // namespace
 
@@ -306,8 +311,7 @@ namespace dump {
 
 platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao,
                                                      const ConfigInstalacao& instalacao,
-                                                     platform::Processo processo,
-                                                     Sessao sessao) {
+                                                     platform::Processo processo, Sessao sessao) {
     // The password goes to the tool in a file only this program's user can read, in this
     // process's private runtime folder (never a shared temporary folder), gone when the tool
     // ends, however it ends.
@@ -381,10 +385,13 @@ platform::Result<FimDaFerramenta> executarFerramenta(const QSqlDatabase& conexao
     return resultado;
 }
 
-platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInstalacao& instalacao,
-                                   const QString& pastaDados, const QString& banco,
-                                   bool incluirDatabase, const QString& opcoesExtras,
-                                   const Saida& saida) {
+namespace {
+
+// The dump tool with its arguments for `banco`; the failure's reason when there is none to run.
+// `aviso` gets why the "bin" folder's tool was passed over.
+platform::Result<platform::Processo> processoDoDump(const QString& pastaDados, const QString& banco,
+                                                    bool incluirDatabase,
+                                                    const QString& opcoesExtras, QString& aviso) {
     if (banco.isEmpty()) {
         return platform::failure(QStringLiteral("Nenhum banco de dados indicado para o dump"));
     }
@@ -396,11 +403,7 @@ platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInst
     if (!ferramenta) {
         return platform::failure(ferramenta.error());
     }
-    const QString& aviso = ferramenta->aviso;
-    const auto falhou = [&aviso](const QString& motivo) {
-        return platform::failure(aviso.isEmpty() ? motivo : motivo + QStringLiteral("; ") + aviso);
-    };
-
+    aviso = ferramenta->aviso;
     platform::Processo processo;
     processo.programa = ferramenta->caminho;
     processo.argumentos << opcoesDoDump();
@@ -409,26 +412,24 @@ platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInst
     }
     processo.argumentos << banco;
     processo.argumentos << QProcess::splitCommand(opcoesExtras);
-    qint64 tamanho = 0;
-    QByteArray finalDoDump;
-    processo.saida = [&](const char* dados, qsizetype n) -> platform::Status {
-        tamanho += n;
-        if (n >= kFinalGuardado) {
-            finalDoDump = QByteArray(dados + n - kFinalGuardado, kFinalGuardado);
-        } else {
-            finalDoDump = (finalDoDump + QByteArray(dados, n)).right(kFinalGuardado);
-        }
-        // The caller's handling is code of its own: what it raises ends the dump with its
-        // message, as a failed write does.
-        try {
-            return saida(dados, n);
-        } catch (const std::exception& e) {
-            return platform::failure(platform::mensagemDe(e));
-        }
-    };
+    return processo;
+}
 
-    const platform::Result<FimDaFerramenta> fim =
-        executarFerramenta(conexao, instalacao, std::move(processo));
+// The last bytes of a dump, kept as they pass: its closing line is among them.
+void guardarFinal(QByteArray& finalDoDump, const char* dados, qsizetype n) {
+    if (n >= kFinalGuardado) {
+        finalDoDump = QByteArray(dados + n - kFinalGuardado, kFinalGuardado);
+    } else {
+        finalDoDump = (finalDoDump + QByteArray(dados, n)).right(kFinalGuardado);
+    }
+}
+
+// The end of a dump run by executarFerramenta: the aviso, or the reason it does not count.
+platform::Result<QString> fimDoDump(const platform::Result<FimDaFerramenta>& fim, qint64 tamanho,
+                                    const QByteArray& finalDoDump, const QString& aviso) {
+    const auto falhou = [&aviso](const QString& motivo) {
+        return platform::failure(aviso.isEmpty() ? motivo : motivo + QStringLiteral("; ") + aviso);
+    };
     if (!fim) {
         return falhou(fim.error());
     }
@@ -439,6 +440,104 @@ platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInst
         return falhou(completo.error());
     }
     return aviso;
+}
+
+} // namespace
+
+platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInstalacao& instalacao,
+                                   const QString& pastaDados, const QString& banco,
+                                   bool incluirDatabase, const QString& opcoesExtras,
+                                   const Saida& saida) {
+    QString aviso;
+    platform::Result<platform::Processo> preparado =
+        processoDoDump(pastaDados, banco, incluirDatabase, opcoesExtras, aviso);
+    if (!preparado) {
+        return platform::failure(preparado.error());
+    }
+    platform::Processo processo = *preparado;
+    qint64 tamanho = 0;
+    QByteArray finalDoDump;
+    processo.saida = [&](const char* dados, qsizetype n) -> platform::Status {
+        tamanho += n;
+        guardarFinal(finalDoDump, dados, n);
+        // The caller's handling is code of its own: what it raises ends the dump with its
+        // message, as a failed write does.
+        try {
+            return saida(dados, n);
+        } catch (const std::exception& e) {
+            return platform::failure(platform::mensagemDe(e));
+        }
+    };
+    // The run first: `tamanho` is read only once it is over.
+    const platform::Result<FimDaFerramenta> fim =
+        executarFerramenta(conexao, instalacao, std::move(processo));
+    return fimDoDump(fim, tamanho, finalDoDump, aviso);
+}
+
+platform::Result<QString> executarEmArquivo(const QSqlDatabase& conexao,
+                                            const ConfigInstalacao& instalacao,
+                                            const QString& pastaDados, const QString& banco,
+                                            bool incluirDatabase, const QString& opcoesExtras,
+                                            int arquivo, const Saida& copia) {
+    QString aviso;
+    platform::Result<platform::Processo> preparado =
+        processoDoDump(pastaDados, banco, incluirDatabase, opcoesExtras, aviso);
+    if (!preparado) {
+        return platform::failure(preparado.error());
+    }
+    platform::Processo processo = *preparado;
+    const auto tamanhoDoArquivo = [arquivo] {
+        struct stat info {};
+        return ::fstat(arquivo, &info) == 0 ? static_cast<qint64>(info.st_size) : qint64(-1);
+    };
+    processo.saidaDescritor = arquivo;
+    processo.progresso = tamanhoDoArquivo;
+
+    // The file is the queue: the tool writes it at its own pace, and the copy follows behind
+    // from what the file holds, never holding the tool back when it falls behind.
+    std::atomic<bool> ferramentaTerminou{false};
+    std::thread seguidor([&] {
+        QByteArray pedaco(kPedacoDaCopia, Qt::Uninitialized);
+        qint64 lido = 0;
+        bool copiando = static_cast<bool>(copia);
+        for (;;) {
+            const bool fim = ferramentaTerminou.load();
+            const qint64 tamanho = tamanhoDoArquivo();
+            while (copiando && lido < tamanho) {
+                const ssize_t n =
+                    ::pread(arquivo, pedaco.data(),
+                            static_cast<size_t>(std::min<qint64>(pedaco.size(), tamanho - lido)),
+                            static_cast<off_t>(lido));
+                if (n <= 0) {
+                    copiando = n < 0 && errno == EINTR;
+                    continue;
+                }
+                lido += n;
+                try {
+                    copiando = copia(pedaco.constData(), n).ok();
+                } catch (const std::exception&) {
+                    copiando = false; // the copy's owner tells why when it concludes
+                }
+            }
+            if (fim || !copiando) {
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const platform::Result<FimDaFerramenta> fim =
+        executarFerramenta(conexao, instalacao, std::move(processo));
+    ferramentaTerminou = true;
+    seguidor.join();
+    const qint64 tamanho = tamanhoDoArquivo();
+    QByteArray finalDoDump(
+        static_cast<qsizetype>(std::min<qint64>(std::max<qint64>(tamanho, 0), kFinalGuardado)),
+        Qt::Uninitialized);
+    const ssize_t lidos =
+        ::pread(arquivo, finalDoDump.data(), static_cast<size_t>(finalDoDump.size()),
+                static_cast<off_t>(tamanho - finalDoDump.size()));
+    finalDoDump.resize(lidos < 0 ? 0 : lidos);
+    return fimDoDump(fim, tamanho, finalDoDump, aviso);
 }
 
 } // namespace dump
@@ -458,25 +557,25 @@ platform::Result<QString> executarDump(const QSqlDatabase& conexao,
     // leaves no .sql that looks like a dump.
     const QString pasta = QFileInfo(AArquivoDump).absolutePath();
     QFile saida;
-    const platform::Result<QString> temporario = platform::criarTemporario(
-        saida, pasta, platform::kPrefixoTemporario, QStringLiteral(".sql"));
+    // Read as well: the archive follows the dump from this very file.
+    const platform::Result<QString> temporario =
+        platform::criarTemporario(saida, pasta, platform::kPrefixoTemporario,
+                                  QStringLiteral(".sql"), 0600, QIODevice::ReadWrite);
     if (!temporario) {
         return platform::failure(QStringLiteral("Nao foi possivel criar o arquivo de dump: ") +
                                  temporario.error());
     }
     Descartavel semTemporario(*temporario);
-    const platform::Result<QString> feito = dump::executar(
-        conexao, instalacao, pastaDados, conexao.databaseName(), AIncluirDatabase, AOpcoesExtras,
-        [&](const char* dados, qsizetype n) -> platform::Status {
-            if (saida.write(dados, n) != n) {
-                return platform::failure(QStringLiteral("Erro ao gravar o arquivo de dump: ") +
-                                         saida.errorString());
-            }
-            if (ACopia) {
-                ACopia(dados, n);
-            }
+    dump::Saida copia;
+    if (ACopia) {
+        copia = [&ACopia](const char* dados, qsizetype n) {
+            ACopia(dados, n);
             return platform::done();
-        });
+        };
+    }
+    const platform::Result<QString> feito =
+        dump::executarEmArquivo(conexao, instalacao, pastaDados, conexao.databaseName(),
+                                AIncluirDatabase, AOpcoesExtras, saida.handle(), copia);
     saida.close();
     if (!feito) {
         return feito;

@@ -56,8 +56,8 @@ struct FimDaFerramenta {
 // installation's access in front of the given arguments: the password through a file only this
 // program's user can read, in the process's runtime folder, removed with that folder when the
 // tool ends; by default the server reached through the relay (ReleDoDump.h), so that a tool that
-// does not end by itself has its server session ended (through `conexao`). A tool that neither writes
-// nor reads for the installation's DUMP_PARADO_MIN minutes is ended. Its environment is
+// does not end by itself has its server session ended (through `conexao`). A tool that neither
+// writes nor reads for the installation's DUMP_PARADO_MIN minutes is ended. Its environment is
 // ambienteDaFerramenta(). The failure's reason when it could not be run.
 // `Sessao::Direta` connects the tool to the server itself, for a tool that only writes into a
 // database of its own making, where no lock of another session can hold it and a tool that is
@@ -82,6 +82,17 @@ platform::Result<QString> executar(const QSqlDatabase& conexao, const ConfigInst
                                    const QString& pastaDados, const QString& banco,
                                    bool incluirDatabase, const QString& opcoesExtras,
                                    const Saida& saida);
+
+// The same dump written by the tool itself into the open file `arquivo` (its standard output
+// is that file: none of the dump passes through this process on its way there). `copia`, when
+// set, is handed every byte as the file grows, on a thread of its own that reads the file
+// behind the tool: a copy that falls behind never holds the tool back, and memory does not grow
+// with the dump. The tool counts as making progress while the file grows.
+platform::Result<QString> executarEmArquivo(const QSqlDatabase& conexao,
+                                            const ConfigInstalacao& instalacao,
+                                            const QString& pastaDados, const QString& banco,
+                                            bool incluirDatabase, const QString& opcoesExtras,
+                                            int arquivo, const Saida& copia);
 
 // The options of a full dump of a live database that keeps the ERP's users working: one
 // consistent snapshot read inside a single transaction instead of locked tables, rows streamed

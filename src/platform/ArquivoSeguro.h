@@ -30,9 +30,10 @@ inline constexpr QLatin1String kPrefixoTemporario{".tolvtmp-"};
 QString nomeImprevisivel(const QString& prefixo, const QString& sufixo = {});
 
 // Creates a new file with an unguessable name in `pasta` (see abrirNovo) and opens `arquivo` on
-// it; returns its path.
+// it (for writing, or as `abertura` says); returns its path.
 Result<QString> criarTemporario(QFile& arquivo, const QString& pasta, const QString& prefixo,
-                                const QString& sufixo = {}, unsigned modo = 0600);
+                                const QString& sufixo = {}, unsigned modo = 0600,
+                                QIODevice::OpenMode abertura = QIODevice::WriteOnly);
 
 // Renames without ever replacing what `destino` names: fails with "existe" in the reason when it
 // exists. Atomic (RENAME_NOREPLACE) where the file system has it; a hard link and an unlink where

@@ -72,11 +72,12 @@ QString nomeImprevisivel(const QString& prefixo, const QString& sufixo) {
 }
 
 Result<QString> criarTemporario(QFile& arquivo, const QString& pasta, const QString& prefixo,
-                                const QString& sufixo, unsigned modo) {
+                                const QString& sufixo, unsigned modo,
+                                QIODevice::OpenMode abertura) {
     for (int tentativa = 0;; ++tentativa) {
         const QString caminho = QDir(pasta).filePath(nomeImprevisivel(prefixo, sufixo));
         arquivo.setFileName(caminho);
-        const Status aberto = abrirNovo(arquivo, QIODevice::WriteOnly, modo);
+        const Status aberto = abrirNovo(arquivo, abertura, modo);
         if (aberto) {
             return caminho;
         }

@@ -3,6 +3,7 @@
 #include "platform/Clock.h"
 
 #include <QProcess>
+#include <unistd.h>
 
 namespace platform {
 
@@ -38,6 +39,13 @@ Result<FimDoProcesso> executarProcesso(const Processo& processo) {
     if (!comEntrada) {
         programa.setStandardInputFile(QProcess::nullDevice());
     }
+    if (processo.saidaDescritor >= 0) {
+        programa.setStandardOutputFile(QProcess::nullDevice());
+        const int descritor = processo.saidaDescritor;
+        // In the child, between fork and exec: dup2 alone, which is safe there. A failure leaves
+        // the output on /dev/null, and the caller finds the file empty.
+        programa.setChildProcessModifier([descritor] { ::dup2(descritor, STDOUT_FILENO); });
+    }
     programa.start(comEntrada ? QIODevice::ReadWrite : QIODevice::ReadOnly);
     if (!programa.waitForStarted(-1)) {
         return failure(QStringLiteral("Nao foi possivel iniciar %1: %2")
@@ -54,7 +62,14 @@ Result<FimDoProcesso> executarProcesso(const Processo& processo) {
     bool entradaAberta = comEntrada;
     QByteArray pedaco(comEntrada ? kPedacoDeEntrada : 0, Qt::Uninitialized);
     qint64 pendenteAntes = 0;
+    qint64 ultimaMedida = processo.progresso ? processo.progresso() : 0;
     for (;;) {
+        if (processo.progresso) {
+            if (const qint64 medida = processo.progresso(); medida != ultimaMedida) {
+                ultimaMedida = medida;
+                ultimoProgresso = relogio.steadyMs();
+            }
+        }
         if (entradaAberta && programa.state() == QProcess::Running) {
             // What the program took since the last look counts as progress.
             if (programa.bytesToWrite() < pendenteAntes) {

@@ -27,6 +27,14 @@ struct Processo {
     // fails ends the program, and the run fails with the source's reason. Without it the
     // program reads nothing (/dev/null).
     std::function<Result<qsizetype>(char* destino, qsizetype maximo)> entrada;
+    // When 0 or more, the program's standard output goes straight into this open file of ours
+    // (the program inherits it as its standard output) instead of to `saida`: none of its bytes
+    // passes through this process.
+    int saidaDescritor = -1;
+    // Polled while the program runs: a measure of progress that does not pass through this
+    // process (the length of the file it writes into saidaDescritor). When it grows, the program
+    // counts as making progress for semSaidaLimiteMs.
+    std::function<qint64()> progresso;
     // When above 0, a program that writes nothing to its standard output and takes nothing from
     // its standard input for this long (on the system clock; the time `saida` and `entrada`
     // take does not count) is killed and the run ends with FimDoProcesso::parado: a program
