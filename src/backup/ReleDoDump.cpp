@@ -85,6 +85,36 @@ bool escreverTudo(int fd, const char* dados, ssize_t tamanho) {
     return true;
 }
 
+// Moves what `de` holds now into `para` through the pipe `tubo`: 1 when something passed, 0
+// when `de` was closed, -1 when splice cannot serve (nothing was taken from `de` then).
+int emendarTudo(int de, int para, const int tubo[2]) {
+    constexpr size_t kMaximo = 1 << 20;
+    ssize_t entrou = -1;
+    do {
+        entrou =
+            ::splice(de, nullptr, tubo[1], nullptr, kMaximo, SPLICE_F_MOVE | SPLICE_F_NONBLOCK);
+    } while (entrou < 0 && errno == EINTR);
+    if (entrou == 0) {
+        return 0;
+    }
+    if (entrou < 0) {
+        // Nothing there after all (a wake-up without data) is not a refusal.
+        return errno == EAGAIN ? 1 : -1;
+    }
+    while (entrou > 0) {
+        const ssize_t saiu =
+            ::splice(tubo[0], nullptr, para, nullptr, static_cast<size_t>(entrou), SPLICE_F_MOVE);
+        if (saiu < 0 && errno == EINTR) {
+            continue;
+        }
+        if (saiu <= 0) {
+            return 0; // the tool is gone: as a closed side
+        }
+        entrou -= saiu;
+    }
+    return 1;
+}
+
 } // namespace
 
 qint64 sessaoDaSaudacao(const QByteArray& inicio) {
@@ -184,6 +214,22 @@ void Rele::servir() {
     }
     QByteArray saudacao;
     char pedaco[65536];
+    // Once the greeting has passed, what the server sends (the whole dump) goes on through a
+    // pipe inside the kernel (splice), not through this process's memory: the relay then costs
+    // next to nothing. Where splice is not to be had, the bytes are copied.
+    int tubo[2] = {-1, -1};
+    const bool comTubo = ::pipe2(tubo, O_CLOEXEC) == 0;
+    struct FecharTubo {
+        int* tubo;
+        ~FecharTubo() {
+            for (int i = 0; i < 2; ++i) {
+                if (tubo[i] >= 0) {
+                    ::close(tubo[i]);
+                }
+            }
+        }
+    } fecharTubo{tubo};
+    bool emendar = comTubo;
     for (;;) {
         pollfd fds[3] = {{m_cliente, POLLIN, 0}, {m_remoto, POLLIN, 0}, {m_parar[0], POLLIN, 0}};
         if (::poll(fds, 3, -1) < 0) {
@@ -201,6 +247,17 @@ void Rele::servir() {
             }
             const int de = lado == 0 ? m_cliente.load() : m_remoto.load();
             const int para = lado == 0 ? m_remoto.load() : m_cliente.load();
+            if (lado == 1 && emendar && m_sessao.load() != 0) {
+                const int passou = emendarTudo(de, para, tubo);
+                if (passou > 0) {
+                    continue;
+                }
+                if (passou < 0) {
+                    emendar = false; // splice refused: copy from here on
+                } else {
+                    return; // the server closed
+                }
+            }
             const ssize_t lidos = ::recv(de, pedaco, sizeof(pedaco), 0);
             if (lidos < 0 && errno == EINTR) {
                 continue;
