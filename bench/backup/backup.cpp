@@ -2,7 +2,7 @@
 // $TOLVARENA_ROOT, as the task run makes it, with the specified pauses made instant. Prints
 //   wall_ms <run> idle_kb <resident size before the run> peak_kb <peak resident size>
 //   readback_ms <time the run spent reading its archives back from the disk>
-//   wait_ms <time the dump was held back waiting for room in its compressor>
+//   wait_ms <time the archive, following the dump's file, waited for room in its compressor>
 // With --opcoes it prints the dump tool's options instead, one per line, so that the baseline
 // of bench/backup/run dumps exactly as the program does.
 #include "backup/DumpBanco.h"

@@ -95,7 +95,8 @@ private:
 };
 
 // The time producers of this process have waited for room in a compressor, in milliseconds: for
-// the backup, how long the dump was held back by its compression (the benchmark prints it).
+// the backup, how long the archive following the dump's file waited for its compression (the
+// benchmark prints it; the dump itself never waits, it writes its file).
 qint64 tempoDeEsperaDoProdutorMs();
 
 // `fluxo`, one whole raw deflate stream, made a piece that more deflate data may follow: the
