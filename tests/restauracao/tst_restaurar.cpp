@@ -5,6 +5,7 @@
 #include "compactacao/ArquivoZip.h"
 #include "compactacao/LeituraZip.h"
 #include "net/Curl.h"
+#include "platform/Error.h"
 #include "platform/Paths.h"
 #include "restauracao/ArquivosDeBackup.h"
 #include "support/AmbienteTarefas.h"
@@ -99,21 +100,48 @@ QStringList linhasDaRestauracao(int handle) {
 // An installation whose ERP database `banco` (handle `h`) has just been backed up by the
 // program: the archive in the local folder, its copy in `externo/`, its upload on the FTP
 // server.
+// An ERP database of `vendas` sales made by tools/gerar-dados-erp, as the benchmarks make theirs.
+std::unique_ptr<TestDatabase> bancoGerado(const QString& nome, int handle, int vendas) {
+    QProcess gerador;
+    gerador.setProcessChannelMode(QProcess::MergedChannels);
+    gerador.start(QStringLiteral(TOLV_SCRIPTS_DIR "/../tools/gerar-dados-erp"),
+                  {QStringLiteral("--banco"), nome, QStringLiteral("--vendas"),
+                   QString::number(vendas), QStringLiteral("--handle"), QString::number(handle),
+                   QStringLiteral("--ate"), QStringLiteral("2018-01-05"),
+                   QStringLiteral("--substituir")});
+    if (!gerador.waitForFinished(300000) || gerador.exitCode() != 0) {
+        throw platform::Error(QStringLiteral("gerar-dados-erp: ") +
+                              QString::fromLocal8Bit(gerador.readAll()));
+    }
+    return TestDatabase::existente(nome);
+}
+
 struct Instalacao {
-    Instalacao(const QString& nome, int h) : handle(h), a(nome, kAgora) {
-        banco = testsupport::bancoErpCompleto(nome, h);
-        // More rows than one INSERT line holds, an enabled event and code that names the
-        // database itself: the copy must take none of it back to the original.
-        banco->exec(
-            QStringLiteral(
+    // `vendas` above 0: the ERP database is a generated one; else the small full one.
+    Instalacao(const QString& nome, int h, int vendas = 0) : handle(h), a(nome, kAgora) {
+        banco = vendas > 0 ? bancoGerado(nome, h, vendas) : testsupport::bancoErpCompleto(nome, h);
+        if (vendas > 0) {
+            banco->exec(QStringLiteral(
+                "CREATE VIEW vw_clientes AS SELECT CODCLI, NOME FROM tabclientes;\n"
+                "CREATE PROCEDURE sp_contar() SELECT COUNT(*) FROM tabclientes;\n"
+                "CREATE EVENT ev_limpar ON SCHEDULE EVERY 1 DAY DISABLE DO DELETE FROM tablog "
+                "WHERE 1 = 0;"));
+        }
+        if (vendas == 0) {
+            // More rows than one INSERT statement holds.
+            banco->exec(QStringLiteral(
                 "INSERT INTO tabclientes (CODCLI, NOME) SELECT seq + 10, CONCAT('Cliente ', "
-                "REPEAT('x', 80), seq) FROM seq_1_to_20000;\n"
-                "CREATE TABLE marcas (quando VARCHAR(40));\n"
-                "CREATE EVENT ev_ativo ON SCHEDULE EVERY 1 HOUR DO INSERT INTO %1.marcas "
-                "VALUES ('evento');\n"
-                "CREATE TRIGGER trg_marca AFTER DELETE ON tabclientes FOR EACH ROW INSERT "
-                "INTO `%1`.marcas VALUES ('apagado');")
-                .arg(nome));
+                "REPEAT('x', 80), seq) FROM seq_1_to_20000;"));
+        }
+        // An enabled event and code that names the database itself: the copy must take none of
+        // it back to the original.
+        banco->exec(QStringLiteral(
+                        "CREATE TABLE marcas (quando VARCHAR(40));\n"
+                        "CREATE EVENT ev_ativo ON SCHEDULE EVERY 1 HOUR DO INSERT INTO %1.marcas "
+                        "VALUES ('evento');\n"
+                        "CREATE TRIGGER trg_marca AFTER DELETE ON tabclientes FOR EACH ROW INSERT "
+                        "INTO `%1`.marcas VALUES ('apagado');")
+                        .arg(nome));
         externo = a.raiz.path(QStringLiteral("externo"));
         QDir().mkpath(externo);
         a.raiz.write(QStringLiteral("TolvarenaMon.ini"),
@@ -160,7 +188,7 @@ private Q_SLOTS:
     // code, its events disabled, and the original as it is now (a row added after the backup
     // survives, its event still enabled).
     void aBackupRestoresIntoANewDatabaseAndLeavesTheOriginalAlone() {
-        Instalacao i(QStringLiteral("tolvarena_rst1301"), 1301);
+        Instalacao i(QStringLiteral("tolvarena_rst1301"), 1301, 20000);
         QVERIFY(QFile::exists(i.local()));
         i.banco->exec(QStringLiteral("INSERT INTO tabclientes (CODCLI, NOME) VALUES (99999, "
                                      "'Depois do backup');"));
