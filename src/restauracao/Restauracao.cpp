@@ -141,9 +141,8 @@ platform::Status aplicar(const Servidor& servidor, QSqlDatabase& conexao, const 
         // server's own limit applies.
         << QStringLiteral("--max-allowed-packet=1G") << QStringLiteral("--batch") << banco;
     processo.entrada = std::ref(alimentacao);
-    const platform::Result<dump::FimDaFerramenta> fim =
-        dump::executarFerramenta(conexao, servidor.instalacao, std::move(processo),
-                                 dump::Sessao::Direta);
+    const platform::Result<dump::FimDaFerramenta> fim = dump::executarFerramenta(
+        conexao, servidor.instalacao, std::move(processo), dump::Sessao::Direta);
     original = reescrita.bancoOriginal();
     if (!fim) {
         return platform::failure(fim.error());
