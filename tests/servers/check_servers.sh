@@ -29,7 +29,11 @@ cleanup() {
         sv down "$service" >/dev/null 2>&1 || true
         mv "$service" "$TOLVMONITOR_SVDIR/.$tag"
         sv exit "$TOLVMONITOR_SVDIR/.$tag" >/dev/null 2>&1 || true
-        rm -rf "$TOLVMONITOR_SVDIR/.$tag"
+        # runsv leaves on its own time and may still write its supervise folder meanwhile.
+        local tentativas=50
+        until rm -rf "$TOLVMONITOR_SVDIR/.$tag" 2>/dev/null || ((--tentativas == 0)); do
+            sleep 0.1
+        done
     fi
     rm -rf "$work"
 }
