@@ -5,6 +5,7 @@
 //   wait_ms <time the archive, following the dump's file, waited for room in its compressor>
 // With --opcoes it prints the dump tool's options instead, one per line, so that the baseline
 // of bench/backup/run dumps exactly as the program does.
+#include "MemoriaDoProcesso.h"
 #include "backup/DumpBanco.h"
 #include "compactacao/ArquivoZip.h"
 #include "compactacao/DeflateParalelo.h"
@@ -18,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cstdio>
 
 namespace {
@@ -30,23 +30,6 @@ public:
     void sleep(int) override {}
     qint64 steadyMs() const override { return platform::systemClock().steadyMs(); }
 };
-
-long campoDeStatus(const char* nome) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& linha : status.readAll().split('\n')) {
-        if (linha.startsWith(nome)) {
-            return linha.mid(static_cast<qsizetype>(qstrlen(nome)))
-                .trimmed()
-                .split(' ')
-                .first()
-                .toLong();
-        }
-    }
-    return -1;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 //   bench_restore ARCHIVE DATABASE
 // prints
 //   wall_ms <run> idle_kb <resident size before the run> peak_kb <peak resident size>
+#include "MemoriaDoProcesso.h"
 #include "compactacao/ArquivoZip.h"
 #include "db/Conexao.h"
 #include "platform/Error.h"
@@ -14,29 +15,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <cstdio>
-
-namespace {
-
-long campoDeStatus(const char* nome) {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly)) {
-        return -1;
-    }
-    for (const QByteArray& linha : status.readAll().split('\n')) {
-        if (linha.startsWith(nome)) {
-            return linha.mid(static_cast<qsizetype>(qstrlen(nome)))
-                .trimmed()
-                .split(' ')
-                .first()
-                .toLong();
-        }
-    }
-    return -1;
-}
-
-} // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);

@@ -66,6 +66,29 @@ void abrirConexao(QSqlDatabase& conexao, const QString& servidor, const QString&
     }
 }
 
+ConexaoPropria::ConexaoPropria(const QString& prefixo, const QString& servidor,
+                               const QString& banco, const ConfigInstalacao& instalacao)
+    : m_conexao(novaConexao(prefixo, &m_nome)) {
+    try {
+        abrirConexao(m_conexao, servidor, banco, instalacao);
+    } catch (...) {
+        removerConexao(m_conexao, m_nome);
+        throw;
+    }
+}
+
+ConexaoPropria::~ConexaoPropria() {
+    removerConexao(m_conexao, m_nome);
+}
+
+QSqlQuery ConexaoPropria::exec(const QString& sql) {
+    QSqlQuery consulta(m_conexao);
+    if (!consulta.exec(sql)) {
+        throw platform::Error(textoErro(consulta.lastError()));
+    }
+    return consulta;
+}
+
 void exigirAberta(const QSqlDatabase& conexao) {
     if (conexao.isOpen()) {
         return;

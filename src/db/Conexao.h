@@ -4,6 +4,7 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
 class TdmUtils;
@@ -37,6 +38,26 @@ void abrirConexao(QSqlDatabase& conexao, const QString& servidor, const QString&
 // Raises platform::Error unless the connection is open: a query on a closed connection fails
 // without any text, while the failed open still holds the reason.
 void exigirAberta(const QSqlDatabase& conexao);
+
+// A connection of one piece of work (a restore, a proof, a look-up): under a name of its own,
+// opened as abrirConexao opens it (raising its error, with nothing left registered), and removed
+// when the object ends.
+class ConexaoPropria {
+public:
+    ConexaoPropria(const QString& prefixo, const QString& servidor, const QString& banco,
+                   const ConfigInstalacao& instalacao);
+    ~ConexaoPropria();
+    ConexaoPropria(const ConexaoPropria&) = delete;
+    ConexaoPropria& operator=(const ConexaoPropria&) = delete;
+
+    QSqlDatabase& get() { return m_conexao; }
+    // Runs `sql`; raises platform::Error with the server's message when it fails.
+    QSqlQuery exec(const QString& sql);
+
+private:
+    QString m_nome;
+    QSqlDatabase m_conexao;
+};
 
 // The readable text of a database error, for log lines and messages.
 QString textoErro(const QSqlError& erro);

@@ -574,6 +574,24 @@ bool nomeAceitavel(const QString& nome) {
 // A listing of a folder that holds every client's archives is long, but not endless.
 constexpr qint64 kLimiteDaListagem = 16 * 1024 * 1024;
 
+// An option of one call on the session's handle, put back to `depois` however the call ends:
+// the handle serves the session's next transfers as they expect it.
+template <typename T> class OpcaoDaChamada {
+public:
+    OpcaoDaChamada(CURL* c, CURLoption opcao, T valor, T depois)
+        : m_c(c), m_opcao(opcao), m_depois(depois) {
+        curl_easy_setopt(m_c, m_opcao, valor);
+    }
+    ~OpcaoDaChamada() { curl_easy_setopt(m_c, m_opcao, m_depois); }
+    OpcaoDaChamada(const OpcaoDaChamada&) = delete;
+    OpcaoDaChamada& operator=(const OpcaoDaChamada&) = delete;
+
+private:
+    CURL* m_c;
+    CURLoption m_opcao;
+    T m_depois;
+};
+
 } // namespace
 
 void FtpClient::exigirArquivoRemoto(FtpStage etapa, const QString& remoteName) const {
@@ -633,13 +651,9 @@ QStringList FtpClient::list() {
     t.nomeDestino = pasta;
     t.limite = kLimiteDaListagem;
     CURL* c = m_sessao->curl.get();
-    curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 1L);
+    const OpcaoDaChamada<long> soNomes(c, CURLOPT_DIRLISTONLY, 1L, 0L);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &escrever);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    struct SemListagem {
-        CURL* c;
-        ~SemListagem() { curl_easy_setopt(c, CURLOPT_DIRLISTONLY, 0L); }
-    } semListagem{c};
     executar(FtpStage::List, urlDe(m_pasta), pasta, &t);
     QStringList nomes;
     for (const QByteArray& linha : texto.split('\n')) {
@@ -656,11 +670,7 @@ QStringList FtpClient::list() {
 FtpClient::RemoteFileInfo FtpClient::fileInfo(const QString& remoteName) {
     exigirArquivoRemoto(FtpStage::Fetch, remoteName);
     CURL* c = m_sessao->curl.get();
-    curl_easy_setopt(c, CURLOPT_FILETIME, 1L);
-    struct SemData {
-        CURL* c;
-        ~SemData() { curl_easy_setopt(c, CURLOPT_FILETIME, 0L); }
-    } semData{c};
+    const OpcaoDaChamada<long> comData(c, CURLOPT_FILETIME, 1L, 0L);
     // Without a body: SIZE and MDTM, and no transfer.
     executar(FtpStage::Fetch, urlDe(m_pasta, remoteName), remoteName, nullptr);
     RemoteFileInfo info;
@@ -683,13 +693,10 @@ QByteArray FtpClient::retrieveRange(const QString& remoteName, qint64 offset, qi
     t.nomeDestino = remoteName;
     t.limite = maxBytes;
     CURL* c = m_sessao->curl.get();
-    curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    const OpcaoDaChamada<curl_off_t> aPartirDe(c, CURLOPT_RESUME_FROM_LARGE,
+                                               static_cast<curl_off_t>(offset), 0);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &escrever);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    struct DoInicio {
-        CURL* c;
-        ~DoInicio() { curl_easy_setopt(c, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(0)); }
-    } doInicio{c};
     executar(FtpStage::Fetch, urlDe(m_pasta, remoteName), remoteName, &t);
     return dados;
 }

@@ -199,29 +199,13 @@ private:
 };
 
 // An admin connection to the server, for the free space, the re-dump and the scratch database.
-class Conexao {
+class Conexao : public db::ConexaoPropria {
 public:
-    explicit Conexao(const Servidor& servidor) {
-        m_conexao = db::novaConexao(QStringLiteral("prova"), &m_nome);
-        db::abrirConexao(m_conexao, servidor.host, {}, servidor.instalacao);
+    explicit Conexao(const Servidor& servidor)
+        : db::ConexaoPropria(QStringLiteral("prova"), servidor.host, {}, servidor.instalacao) {
         // Nothing of the proof goes to a replica.
         exec(QStringLiteral("SET SESSION sql_log_bin = 0"));
     }
-    ~Conexao() { db::removerConexao(m_conexao, m_nome); }
-    Conexao(const Conexao&) = delete;
-    Conexao& operator=(const Conexao&) = delete;
-    QSqlDatabase& get() { return m_conexao; }
-    QSqlQuery exec(const QString& sql) {
-        QSqlQuery consulta(m_conexao);
-        if (!consulta.exec(sql)) {
-            throw platform::Error(db::textoErro(consulta.lastError()));
-        }
-        return consulta;
-    }
-
-private:
-    QString m_nome;
-    QSqlDatabase m_conexao;
 };
 
 const QString kDescartarProva = QStringLiteral("DROP DATABASE IF EXISTS ") +

@@ -38,30 +38,15 @@ QString nomeProprio(const QString& prefixo) {
 }
 
 // The admin connection of a restore: no database, the installation's access.
-class Conexao {
+class Conexao : public db::ConexaoPropria {
 public:
-    Conexao(const Servidor& servidor, bool semLogBinario) {
-        m_conexao = db::novaConexao(QStringLiteral("restauracao"), &m_nome);
-        db::abrirConexao(m_conexao, servidor.host, {}, servidor.instalacao);
+    Conexao(const Servidor& servidor, bool semLogBinario)
+        : db::ConexaoPropria(QStringLiteral("restauracao"), servidor.host, {},
+                             servidor.instalacao) {
         if (semLogBinario) {
-            executar(QStringLiteral("SET SESSION sql_log_bin = 0"));
+            exec(QStringLiteral("SET SESSION sql_log_bin = 0"));
         }
     }
-    ~Conexao() { db::removerConexao(m_conexao, m_nome); }
-    Conexao(const Conexao&) = delete;
-    Conexao& operator=(const Conexao&) = delete;
-
-    QSqlDatabase& get() { return m_conexao; }
-    void executar(const QString& sql) {
-        QSqlQuery consulta(m_conexao);
-        if (!consulta.exec(sql)) {
-            throw platform::Error(db::textoErro(consulta.lastError()));
-        }
-    }
-
-private:
-    QString m_nome;
-    QSqlDatabase m_conexao;
 };
 
 // The dump of the archive, rewritten on the way, as the client's standard input.

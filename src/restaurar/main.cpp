@@ -154,21 +154,18 @@ std::optional<int> lerHandle(Instalacao& inst, const platform::Argumentos& args)
         return h;
     }
     const QString banco = db::bancoPadraoErp(inst.monitor.utils());
-    QString nomeConexao;
-    QSqlDatabase conexao = db::novaConexao(QStringLiteral("handle"), &nomeConexao);
     QString motivo;
     int h = 0;
     try {
-        db::abrirConexao(conexao, db::servidorErp(inst.monitor.utils()), banco,
-                         inst.monitor.instalacao);
-        h = db::lerIdentidade(conexao).handle;
+        db::ConexaoPropria conexao(QStringLiteral("handle"), db::servidorErp(inst.monitor.utils()),
+                                   banco, inst.monitor.instalacao);
+        h = db::lerIdentidade(conexao.get()).handle;
         if (h < 1) {
             motivo = QStringLiteral("o handle no banco é %1").arg(h);
         }
     } catch (const std::exception& e) {
         motivo = platform::mensagemDe(e);
     }
-    db::removerConexao(conexao, nomeConexao);
     if (h >= 1) {
         return h;
     }
