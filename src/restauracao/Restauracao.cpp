@@ -105,21 +105,20 @@ private:
 };
 
 // Feeds the dump into `banco` through the server's client. The reason when it failed.
-platform::Status aplicar(const Servidor& servidor, QSqlDatabase& conexao, const Pedido& pedido,
-                         const QString& entrada, const QString& banco, QString& original,
-                         QString& aviso) {
-    const platform::Result<dump::Ferramenta> cliente = dump::localizarCliente(servidor.pastaDados);
-    if (!cliente) {
-        return platform::failure(cliente.error());
-    }
+platform::Status aplicar(const Servidor& servidor, QSqlDatabase& conexao,
+                         const dump::Ferramenta& cliente, const Pedido& pedido,
+                         const QString& entrada, const QString& banco, QString& original) {
     compactacao::LeituraDeEntrada leitura(pedido.arquivo, entrada);
     ReescritaDoDump reescrita({banco, pedido.semLogBinario});
     Alimentacao alimentacao(leitura, reescrita, pedido);
 
     platform::Processo processo;
-    processo.programa = cliente->caminho;
+    processo.programa = cliente.caminho;
     processo.argumentos
         << QStringLiteral("--default-character-set=utf8mb4")
+        // The archive may come from a shared folder: its lines are SQL for the server, never the
+        // client's own commands (\! would run a shell as root, tee and source reach any file).
+        << QStringLiteral("--binary-mode")
         // The comments inside routines and triggers are part of their code: kept as they are.
         << QStringLiteral("--comments")
         // A row longer than the client's 16 MB default (a large binary column) still goes; the
@@ -142,7 +141,6 @@ platform::Status aplicar(const Servidor& servidor, QSqlDatabase& conexao, const 
                                   .arg(fim->fim.codigoSaida)
                             : linha);
     }
-    aviso = cliente->aviso;
     return platform::done();
 }
 
@@ -175,6 +173,18 @@ platform::Status nomeDeBancoAceito(const QString& nome) {
         return platform::failure(
             QStringLiteral("nome de banco \"%1\" não aceito: use letras sem acento, dígitos, "
                            "\"_\" e \"$\", até 64 caracteres")
+                .arg(nome));
+    }
+    // The server's own databases, and the names this tool drops as its leftovers.
+    static const QStringList kDoServidor{QStringLiteral("mysql"), QStringLiteral("sys"),
+                                         QStringLiteral("information_schema"),
+                                         QStringLiteral("performance_schema")};
+    if (kDoServidor.contains(nome, Qt::CaseInsensitive) ||
+        nome.startsWith(kPrefixoTemporario, Qt::CaseInsensitive) ||
+        nome.startsWith(kPrefixoAnterior, Qt::CaseInsensitive)) {
+        return platform::failure(
+            QStringLiteral("o banco \"%1\" é do próprio servidor ou desta ferramenta: não se "
+                           "restaura nele")
                 .arg(nome));
     }
     return platform::done();
@@ -254,6 +264,11 @@ platform::Result<Resultado> restaurar(const Servidor& servidor, const Pedido& pe
     if (const platform::Status aceito = nomeDeBancoAceito(pedido.banco); !aceito) {
         return platform::failure(aceito.error());
     }
+    const platform::Result<dump::Ferramenta> cliente = dump::localizarCliente(servidor.pastaDados);
+    if (!cliente) {
+        return platform::failure(cliente.error());
+    }
+    resultado.aviso = cliente->aviso;
 
     try {
         Conexao conexao(servidor, pedido.semLogBinario);
@@ -273,7 +288,7 @@ platform::Result<Resultado> restaurar(const Servidor& servidor, const Pedido& pe
                 QStringLiteral("substituição do banco %1 não confirmada; nada foi alterado")
                     .arg(pedido.banco));
         }
-        limparSobras(conexao.get());
+        resultado.sobrasAnteriores = limparSobras(conexao.get());
         // 4. Into a database this restore creates: `banco` itself, or a temporary one.
         const QString alvo = *existe ? nomeProprio(kPrefixoTemporario) : pedido.banco;
         {
@@ -301,9 +316,8 @@ platform::Result<Resultado> restaurar(const Servidor& servidor, const Pedido& pe
         };
         QString original;
         try {
-            const platform::Status aplicado =
-                aplicar(servidor, conexao.get(), pedido, resultado.entrada, alvo, original,
-                        resultado.aviso);
+            const platform::Status aplicado = aplicar(servidor, conexao.get(), *cliente, pedido,
+                                                      resultado.entrada, alvo, original);
             if (!aplicado) {
                 return apagarAlvo(aplicado.error());
             }

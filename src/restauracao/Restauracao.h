@@ -44,10 +44,14 @@ struct Resultado {
     bool substituido = false;
     // Why the client of the "bin" folder was passed over, when it was.
     QString aviso;
+    // Databases holding what an earlier replacement, cut short, took out of a database: never
+    // dropped here, for they may be the only copy; the technician is told of them.
+    QStringList sobrasAnteriores;
 };
 
 // Whether a restore may create a database of that name: letters, digits, "_" and "$", at most
-// 64 characters, not only digits. Anything else could mean another statement to the server.
+// 64 characters, not only digits (anything else could mean another statement to the server), and
+// neither one of the server's own databases nor one this tool makes for itself.
 platform::Status nomeDeBancoAceito(const QString& nome);
 
 // Whether the server has the database `nome`.

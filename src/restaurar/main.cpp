@@ -11,6 +11,7 @@
 #include "platform/Error.h"
 #include "platform/Paths.h"
 #include "restauracao/ArquivosDeBackup.h"
+#include "restauracao/ProvaRestauracao.h"
 #include "restauracao/Restauracao.h"
 #include "settings/uMonitor.h"
 #include "tarefas/VigiaBackup.h"
@@ -354,6 +355,12 @@ int restaurar(Instalacao& inst, const platform::Argumentos& args) {
     registrar(inst, descricao, QStringLiteral("Realizado"),
               feito->aviso.isEmpty() ? resumo : resumo + QStringLiteral("; ") + feito->aviso);
     std::printf("Restaurado no banco %s: %s\n", qPrintable(banco), qPrintable(resumo));
+    for (const QString& sobra : feito->sobrasAnteriores) {
+        mensagem(QStringLiteral("atenção: o banco %1 guarda o conteúdo que uma substituição "
+                                "interrompida tirou de um banco; confira-o e apague-o quando não "
+                                "for mais preciso")
+                     .arg(sobra));
+    }
     return 0;
 }
 
@@ -395,10 +402,20 @@ int main(int argc, char* argv[]) {
             mensagem(aceito.error());
             return 2;
         }
+        // The companion service drops its scratch database at every start and every proof.
+        if (args.valor("--banco").compare(restauracao::kBancoDeProva, Qt::CaseInsensitive) == 0) {
+            mensagem(QStringLiteral("o banco \"%1\" é o do teste de restauração do serviço, "
+                                    "apagado a cada teste: não se restaura nele")
+                         .arg(args.valor("--banco")));
+            return 2;
+        }
     }
 
     struct sigaction acao {};
     acao.sa_handler = aoInterromper;
+    // Only the flag stops the restore, between pieces; a call in flight (a rename of the
+    // replacement on the server's connection) must not end half way on EINTR.
+    acao.sa_flags = SA_RESTART;
     sigemptyset(&acao.sa_mask);
     ::sigaction(SIGINT, &acao, nullptr);
     ::sigaction(SIGTERM, &acao, nullptr);

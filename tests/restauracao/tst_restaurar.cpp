@@ -316,7 +316,8 @@ private Q_SLOTS:
     }
 
     // A damaged archive is refused before anything reaches the server; a dump that does not
-    // restore leaves nothing behind (a new database is dropped, an existing one stays).
+    // restore leaves nothing behind (a new database is dropped, an existing one stays); a line
+    // that the client would take for its own shell command is only SQL the server refuses.
     void aDamagedArchiveOrABadDumpLeavesTheServerAsItWas_data() {
         QTest::addColumn<QString>("falha");
         QTest::addColumn<bool>("existente");
@@ -324,6 +325,8 @@ private Q_SLOTS:
         QTest::newRow("damaged archive") << "danificado" << false << "danificad";
         QTest::newRow("bad dump into a new database") << "sql" << false << "foi apagado";
         QTest::newRow("bad dump over an existing database") << "sql" << true << "não foi alterado";
+        QTest::newRow("a client's shell command in the dump")
+            << "comando" << false << "foi apagado";
     }
     void aDamagedArchiveOrABadDumpLeavesTheServerAsItWas() {
         QFETCH(QString, falha);
@@ -334,13 +337,16 @@ private Q_SLOTS:
         QTemporaryDir pasta;
         const QString arquivo = pasta.filePath(QStringLiteral("H1304P%1.zip").arg(kMomento));
         const QString dump = pasta.filePath(kMomento + QStringLiteral(".sql"));
-        QByteArray texto = "CREATE TABLE `t` (`c` varchar(10));\nINSERT INTO `t` VALUES ";
+        QByteArray texto = "CREATE TABLE `t` (`c` varchar(20));\nINSERT INTO `t` VALUES ";
         for (int n = 0; n < 20000; ++n) {
             texto += "('linha " + QByteArray::number(n) + "'),";
         }
         texto += "('fim');\n";
+        const QString marca = pasta.filePath(QStringLiteral("marca"));
         if (falha == QLatin1String("sql")) {
             texto += "ISTO NAO E SQL;\n";
+        } else if (falha == QLatin1String("comando")) {
+            texto += "\\! touch " + marca.toUtf8() + "\nsystem touch " + marca.toUtf8() + "\n";
         }
         texto += "-- Dump completed on 2018-01-05  9:00:00\n";
         testsupport::gravarArquivo(dump, texto);
@@ -363,6 +369,7 @@ private Q_SLOTS:
                               QStringLiteral("--substituir"), QStringLiteral("--sim")});
         QCOMPARE(s.codigo, 1);
         QVERIFY2(s.erros.contains(motivo), qPrintable(s.erros));
+        QVERIFY(!QFile::exists(marca));
         QCOMPARE(existe(*banco, QStringLiteral("rst1304_alvo")), existente);
         if (existente) {
             QCOMPARE(testsupport::retrato(*alvo), QStringList({QStringLiteral("so_do_alvo=0")}));
@@ -398,6 +405,15 @@ private Q_SLOTS:
         QTest::newRow("a name the server would read as more")
             << QStringList{QStringLiteral("a.zip"), QStringLiteral("--banco"),
                            QStringLiteral("x`; DROP DATABASE y; --")};
+        QTest::newRow("one of the server's own databases") << QStringList{
+            QStringLiteral("a.zip"), QStringLiteral("--banco"), QStringLiteral("mysql"),
+            QStringLiteral("--substituir"), QStringLiteral("--sim")};
+        QTest::newRow("a name the tool drops as its leftover")
+            << QStringList{QStringLiteral("a.zip"), QStringLiteral("--banco"),
+                           QStringLiteral("tolvrestaurar_tmp_1_2_3")};
+        QTest::newRow("the service's proof database")
+            << QStringList{QStringLiteral("a.zip"), QStringLiteral("--banco"),
+                           QStringLiteral("tolvmonitor_prova_restauracao")};
         QTest::newRow("unknown option")
             << QStringList{QStringLiteral("--listar"), QStringLiteral("-x")};
     }
