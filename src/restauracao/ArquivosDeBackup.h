@@ -53,7 +53,7 @@ QList<ArquivoDeBackup> listarPasta(const QString& pasta, int handle, Lugar lugar
 // folder cannot be listed.
 QList<ArquivoDeBackup> listarFtp(net::FtpClient& ftp, int handle);
 
-// Newest dump first; archives whose dump is unknown last, newest file first.
+// Newest dump first, as the list shows them; archives whose dump is unknown last, by name.
 void ordenar(QList<ArquivoDeBackup>& arquivos);
 
 } // namespace restauracao

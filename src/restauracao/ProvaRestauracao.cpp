@@ -21,6 +21,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <sys/statvfs.h>
@@ -236,7 +237,9 @@ QString faltaDeEspaco(const Servidor& servidor, Conexao& conexao, qint64 tamanho
     return {};
 }
 
-// The archives of each client in the local backup folder, newest first within each.
+// The archives of each client in the local backup folder, the last written first within each:
+// the newest archive is the one proved even when its directory cannot be read, so that a damaged
+// newest backup fails its proof instead of an older one passing in its place.
 QMap<int, QList<ArquivoDeBackup>> arquivosPorCliente(const QString& pasta) {
     QMap<int, QList<ArquivoDeBackup>> porCliente;
     static const QRegularExpression kHandle(QStringLiteral("^H(\\d+)"));
@@ -250,7 +253,12 @@ QMap<int, QList<ArquivoDeBackup>> arquivosPorCliente(const QString& pasta) {
     }
     for (const int h : handles) {
         QList<ArquivoDeBackup> arquivos = listarPasta(pasta, h, Lugar::Local);
-        ordenar(arquivos);
+        std::stable_sort(arquivos.begin(), arquivos.end(),
+                         [](const ArquivoDeBackup& x, const ArquivoDeBackup& y) {
+                             const QDateTime dx = QFileInfo(x.caminho).lastModified();
+                             const QDateTime dy = QFileInfo(y.caminho).lastModified();
+                             return dx != dy ? dx > dy : x.nome > y.nome;
+                         });
         if (!arquivos.isEmpty()) {
             porCliente.insert(h, arquivos);
         }

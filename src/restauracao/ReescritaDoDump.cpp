@@ -503,7 +503,9 @@ std::optional<QByteArray> NormalizacaoDoDump::linha(const QByteArray& texto) {
         }
     };
     if (m_delimitador == ";") {
-        if (corpo.startsWith("--")) {
+        // Comments, and the marker a newer tool writes first (run by no server: its version is
+        // 99.99.99), which an upgrade of the tools between the backup and the proof adds.
+        if (corpo.startsWith("--") || corpo.startsWith("/*M!999999\\- ")) {
             return std::nullopt;
         }
         if (corpo.startsWith("INSERT INTO ")) {

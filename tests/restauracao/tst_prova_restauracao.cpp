@@ -10,6 +10,7 @@
 #include "support/AmbienteTarefas.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -108,34 +109,51 @@ private Q_SLOTS:
     }
 
     // Each way an archive fails its proof: the "Erro" line and the alert naming the archive.
+    // The newest archive is the one proved, even when it is so damaged that its directory
+    // cannot be read and a sound older one lies beside it.
     void aFailedProofRaisesItsAlert_data() {
         QTest::addColumn<QByteArray>("sql");
-        QTest::addColumn<bool>("danificar");
+        QTest::addColumn<QString>("dano");
         QTest::addColumn<QString>("motivo");
-        QTest::newRow("damaged archive")
-            << dumpDeUmaTabela("CREATE TABLE `t` (`c` int);\nINSERT INTO `t` VALUES\n" +
-                               QByteArray("(1),\n").repeated(20000) + "(2);\n")
-            << true << "danificad";
+        const QByteArray linhas = dumpDeUmaTabela("CREATE TABLE `t` (`c` int);\nINSERT INTO `t` "
+                                                  "VALUES\n" +
+                                                  QByteArray("(1),\n").repeated(20000) + "(2);\n");
+        QTest::newRow("damaged archive") << linhas << "byte"
+                                         << "danificad";
+        QTest::newRow("newest archive cut short, an older sound one beside it")
+            << linhas << "cortado"
+            << "";
         QTest::newRow("a dump that does not restore")
-            << dumpDeUmaTabela("CREATE TABLE `t` (`c` int);\nISTO NAO E SQL;\n") << false
+            << dumpDeUmaTabela("CREATE TABLE `t` (`c` int);\nISTO NAO E SQL;\n") << ""
             << "syntax";
     }
     void aFailedProofRaisesItsAlert() {
         QFETCH(QByteArray, sql);
-        QFETCH(bool, danificar);
+        QFETCH(QString, dano);
         QFETCH(QString, motivo);
         AmbienteTarefas a(QStringLiteral("tolvarena_prv1402"), kAgora);
         a.monitor.gBackupDestino = platform::backupDir();
         TestDatabase qualquer(QStringLiteral("prv1402_conexao"), false);
         const QString nome = QStringLiteral("H1402P20180105080000.zip");
+        const QString caminho = QDir(platform::backupDir()).filePath(nome);
+        if (dano == QLatin1String("cortado")) {
+            const QString anterior = QStringLiteral("H1402P20180104080000.zip");
+            arquivoFeitoAMao(anterior, QStringLiteral("20180104080000"), sql);
+            QFile velho(QDir(platform::backupDir()).filePath(anterior));
+            QVERIFY(velho.open(QIODevice::ReadWrite));
+            QVERIFY(velho.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                      QFileDevice::FileModificationTime));
+        }
         arquivoFeitoAMao(nome, QStringLiteral("20180105080000"), sql);
-        if (danificar) {
-            QFile z(QDir(platform::backupDir()).filePath(nome));
+        if (dano == QLatin1String("byte")) {
+            QFile z(caminho);
             QVERIFY(z.open(QIODevice::ReadWrite));
             z.seek(z.size() / 2);
             const QByteArray b = z.read(1);
             z.seek(z.size() / 2);
             z.write(QByteArray(1, static_cast<char>(b[0] ^ 0x5A)));
+        } else if (dano == QLatin1String("cortado")) {
+            QVERIFY(QFile::resize(caminho, QFileInfo(caminho).size() / 2));
         }
         restauracao::testarRestauracaoSeDevido(a.monitor);
         const QStringList linhas = linhasDaProva(a, 1402);
