@@ -129,8 +129,18 @@ qint64 LeituraDeEntrada::ler(char* destino, qint64 maximo) {
 
 platform::Result<QStringList> entradasDoFinal(const QByteArray& fim, qint64 tamanho,
                                               qint64& inicio) {
+    // Every number below comes from the server's bytes: each is bounded by what is known before
+    // it is added to anything or used as an offset into `fim`.
     inicio = 0;
+    const auto danificado = [](const char* parte) {
+        return platform::failure(
+            QStringLiteral("o %1 do arquivo está danificado.").arg(QString::fromLatin1(parte)));
+    };
+    if (tamanho < 0 || fim.size() > tamanho) {
+        return platform::failure(QStringLiteral("o final recebido é maior que o arquivo."));
+    }
     const qint64 base = tamanho - fim.size(); // the offset of fim's first byte in the archive
+    const auto total = static_cast<quint64>(tamanho);
     const char* d = fim.constData();
     // The end record: 22 bytes and a comment of at most 65535, found from the end.
     qsizetype fimRegistro = -1;
@@ -151,33 +161,40 @@ platform::Result<QStringList> entradasDoFinal(const QByteArray& fim, qint64 tama
     quint64 tamanhoDir = le32(d + fimRegistro + 12);
     quint64 inicioDir = le32(d + fimRegistro + 16);
     if (entradas == 0xFFFF || tamanhoDir == 0xFFFFFFFFu || inicioDir == 0xFFFFFFFFu) {
-        // ZIP64: its locator lies right before the end record and names the ZIP64 end record.
+        // ZIP64: its locator lies right before the end record and names the ZIP64 end record,
+        // which ends before the locator.
         const qsizetype localizador = fimRegistro - 20;
         if (localizador < 0) {
+            if (base == 0) {
+                return platform::failure(QStringLiteral("o registro ZIP64 do arquivo falta."));
+            }
             inicio = std::max<qint64>(0, base + localizador);
             return platform::failure(QString());
         }
         if (le32(d + localizador) != 0x07064b50u) {
             return platform::failure(QStringLiteral("o registro ZIP64 do arquivo falta."));
         }
-        const qint64 registro64 = static_cast<qint64>(le64(d + localizador + 8));
-        if (registro64 < base) {
-            inicio = registro64;
+        const quint64 registro64 = le64(d + localizador + 8);
+        const auto fimDoRegistro = static_cast<quint64>(base + localizador);
+        if (registro64 > fimDoRegistro || fimDoRegistro - registro64 < 56) {
+            return danificado("registro ZIP64");
+        }
+        if (registro64 < static_cast<quint64>(base)) {
+            inicio = static_cast<qint64>(registro64);
             return platform::failure(QString());
         }
-        const char* r = d + (registro64 - base);
-        if (registro64 + 56 > tamanho || le32(r) != 0x06064b50u) {
-            return platform::failure(
-                QStringLiteral("o registro ZIP64 do arquivo está danificado."));
+        const char* r = d + (registro64 - static_cast<quint64>(base));
+        if (le32(r) != 0x06064b50u) {
+            return danificado("registro ZIP64");
         }
         entradas = le64(r + 32);
         tamanhoDir = le64(r + 40);
         inicioDir = le64(r + 48);
     }
-    if (inicioDir + tamanhoDir > static_cast<quint64>(tamanho)) {
-        return platform::failure(QStringLiteral("o diretório do arquivo está danificado."));
+    if (tamanhoDir > total || inicioDir > total - tamanhoDir) {
+        return danificado("diretório");
     }
-    if (static_cast<qint64>(inicioDir) < base) {
+    if (inicioDir < static_cast<quint64>(base)) {
         inicio = static_cast<qint64>(inicioDir);
         return platform::failure(QString());
     }
@@ -186,13 +203,13 @@ platform::Result<QStringList> entradasDoFinal(const QByteArray& fim, qint64 tama
     const qsizetype fimDir = p + static_cast<qsizetype>(tamanhoDir);
     for (quint64 i = 0; i < entradas; ++i) {
         if (p + 46 > fimDir || le32(d + p) != 0x02014b50u) {
-            return platform::failure(QStringLiteral("o diretório do arquivo está danificado."));
+            return danificado("diretório");
         }
         const qsizetype nome = le16(d + p + 28);
         const qsizetype extra = le16(d + p + 30);
         const qsizetype comentario = le16(d + p + 32);
         if (p + 46 + nome > fimDir) {
-            return platform::failure(QStringLiteral("o diretório do arquivo está danificado."));
+            return danificado("diretório");
         }
         nomes << QString::fromUtf8(d + p + 46, nome);
         p += 46 + nome + extra + comentario;

@@ -687,6 +687,14 @@ FtpClient::RemoteFileInfo FtpClient::fileInfo(const QString& remoteName) {
 
 QByteArray FtpClient::retrieveRange(const QString& remoteName, qint64 offset, qint64 maxBytes) {
     exigirArquivoRemoto(FtpStage::Fetch, remoteName);
+    // libcurl reads a negative offset from the file's end, and a negative bound is none at all.
+    if (offset < 0 || maxBytes < 0) {
+        throw FtpError(FtpStage::Fetch, CURLE_BAD_FUNCTION_ARGUMENT,
+                       textoDaEtapa(FtpStage::Fetch, remoteName) +
+                           QStringLiteral(": trecho pedido fora do arquivo (%1, %2 bytes).")
+                               .arg(offset)
+                               .arg(maxBytes));
+    }
     QByteArray dados;
     Transferencia t;
     t.memoria = &dados;
@@ -712,7 +720,7 @@ void FtpClient::executar(FtpStage etapa, const QByteArray& url, const QString& a
         curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &descartar);
     }
     curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &descartar);
-    if (transferencia != nullptr && m_progresso) {
+    if (transferencia != nullptr && transferencia->progresso != nullptr && m_progresso) {
         curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &progredir);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, transferencia);
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);

@@ -98,6 +98,31 @@ QByteArray dumpDe(const QByteArray& banco, const QByteArray& host = "127.0.0.1",
            "-- Dump completed on 2027-01-04 16:00:00\n";
 }
 
+// Little-endian fields, for the end of an archive written by hand.
+QByteArray le(quint64 valor, int bytes) {
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i) {
+        b += static_cast<char>((valor >> (8 * i)) & 0xFF);
+    }
+    return b;
+}
+
+// The last bytes of a ZIP64 archive: its ZIP64 end record (at `registro`, or where it is when
+// `registro` is -1), the locator naming `registro`, the end record with its fields at their
+// ZIP64 markers, after `antes` bytes of anything.
+QByteArray finalZip64(int antes, quint64 registro, quint64 entradas, quint64 tamanhoDir,
+                      quint64 inicioDir) {
+    QByteArray b(antes, 'x');
+    const quint64 aqui = static_cast<quint64>(b.size());
+    b += le(0x06064b50u, 4) + le(44, 8) + le(45, 2) + le(45, 2) + le(0, 4) + le(0, 4) +
+         le(entradas, 8) + le(entradas, 8) + le(tamanhoDir, 8) + le(inicioDir, 8);
+    b +=
+        le(0x07064b50u, 4) + le(0, 4) + le(registro == quint64(-1) ? aqui : registro, 8) + le(1, 4);
+    b += le(0x06054b50u, 4) + le(0, 2) + le(0, 2) + le(0xFFFF, 2) + le(0xFFFF, 2) +
+         le(0xFFFFFFFFu, 4) + le(0xFFFFFFFFu, 4) + le(0, 2);
+    return b;
+}
+
 } // namespace
 
 class TstReescritaDump : public QObject {
@@ -198,11 +223,12 @@ private Q_SLOTS:
         QCOMPARE(feito, QByteArray("SET sql_log_bin=0;\nUSE `p`;\n"));
     }
 
-    // A copy restored elsewhere, dumped on another day from another host, compares equal; a
-    // changed row does not.
+    // A copy restored elsewhere, dumped on another day from another host by a newer tool (which
+    // writes the sandbox marker first), compares equal; a changed row does not.
     void twoDumpsOfTheSameContentCompareEqual() {
         const QByteArray original = dumpDe("tolvarena_x");
-        const QByteArray copia = dumpDe("tolvmonitor_prova_restauracao", "localhost", "DISABLE")
+        const QByteArray copia = "/*M!999999\\- enable the sandbox mode */ \n" +
+                                 dumpDe("tolvmonitor_prova_restauracao", "localhost", "DISABLE")
                                      .replace("2027-01-04 16:00:00", "2027-01-11 03:00:00");
         QCOMPARE(normalizar(copia), normalizar(original));
         QVERIFY(normalizar(QByteArray(copia).replace("(2,'x')", "(2,'y')")) !=
@@ -232,6 +258,39 @@ private Q_SLOTS:
                                          "20270104120000-2.sql", "x.txt", "20270104120000-10.sql"}),
             QStringList({"20270104120000-10.sql", "20270104120000-2.sql", "20270104120000.sql",
                          "20270103120000.sql"}));
+    }
+
+    // The last bytes come from a server: numbers in them that point outside the archive, or add
+    // up past it, are damage, never a read outside the bytes nor a fetch from a negative offset.
+    void aTailThatPointsOutsideTheArchiveIsDamage_data() {
+        QTest::addColumn<QByteArray>("fim");
+        QTest::addColumn<qint64>("alem"); // bytes of the archive before `fim`
+        const quint64 proprio = quint64(-1);
+        QTest::newRow("ZIP64 record near the largest offset")
+            << finalZip64(100, 0x7FFFFFFFFFFFFFF0ull, 1, 0, 0) << qint64(0);
+        QTest::newRow("ZIP64 record at an offset read as negative")
+            << finalZip64(100, 0xFFFFFFFFFFFFFF00ull, 1, 0, 0) << qint64(5000);
+        QTest::newRow("ZIP64 record overlapping its locator")
+            << finalZip64(100, 120, 1, 0, 0) << qint64(0);
+        QTest::newRow("directory whose offset and size wrap")
+            << finalZip64(100, proprio, 1, 0x10, 0xFFFFFFFFFFFFFFF8ull) << qint64(0);
+        QTest::newRow("directory larger than the archive")
+            << finalZip64(100, proprio, 1, 0x7FFFFFFFFFFFFFFFull, 0) << qint64(0);
+        QTest::newRow("countless entries in an empty directory")
+            << finalZip64(100, proprio, 0x4000000000000000ull, 0, 100) << qint64(0);
+        QTest::newRow("locator cut off in an archive that has no more")
+            << finalZip64(0, proprio, 1, 0, 0).right(30) << qint64(0);
+    }
+    void aTailThatPointsOutsideTheArchiveIsDamage() {
+        QFETCH(QByteArray, fim);
+        QFETCH(qint64, alem);
+        qint64 inicio = -1;
+        const auto nomes = compactacao::entradasDoFinal(fim, alem + fim.size(), inicio);
+        QVERIFY(!nomes.ok());
+        QVERIFY2(!nomes.error().isEmpty(), qPrintable(QString::number(inicio)));
+        QCOMPARE(inicio, qint64(0));
+        // A final longer than the archive it is said to end.
+        QVERIFY(!compactacao::entradasDoFinal(fim, fim.size() - 1, inicio).ok());
     }
 
     // The names of an archive on a server from its last bytes alone: enough of them, or where
