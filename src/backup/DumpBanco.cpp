@@ -496,7 +496,7 @@ platform::Result<QString> executarEmArquivo(const QSqlDatabase& conexao,
     // The file is the queue: the tool writes it at its own pace, and the copy follows behind
     // from what the file holds, never holding the tool back when it falls behind.
     std::atomic<bool> ferramentaTerminou{false};
-    std::thread seguidor([&] {
+    const auto seguir = [&] {
         QByteArray pedaco(kPedacoDaCopia, Qt::Uninitialized);
         qint64 lido = 0;
         bool copiando = static_cast<bool>(copia);
@@ -524,7 +524,25 @@ platform::Result<QString> executarEmArquivo(const QSqlDatabase& conexao,
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    };
+    std::thread seguidor([&seguir] {
+        try {
+            seguir();
+        } catch (...) {
+            // No room for its piece: the copy stops, and the archive's read-back finds it short.
+        }
     });
+    // Joined however the run ends, so that the thread never outlives what it reads.
+    struct Juntar {
+        std::atomic<bool>& terminou;
+        std::thread& fio;
+        ~Juntar() {
+            terminou = true;
+            if (fio.joinable()) {
+                fio.join();
+            }
+        }
+    } juntar{ferramentaTerminou, seguidor};
     const platform::Result<FimDaFerramenta> fim =
         executarFerramenta(conexao, instalacao, std::move(processo));
     ferramentaTerminou = true;

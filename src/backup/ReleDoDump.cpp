@@ -5,10 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -190,6 +192,13 @@ void Rele::fechar() {
 }
 
 void Rele::servir() {
+    // splice into the tool's socket cannot ask for no SIGPIPE as send does: a tool that is gone
+    // (stopped at a stall, or by a comparison that found its difference) must end this copy with
+    // EPIPE, never the whole program. The signal stays pending on this thread and goes with it.
+    sigset_t semPipe;
+    sigemptyset(&semPipe);
+    sigaddset(&semPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &semPipe, nullptr);
     pollfd espera[2] = {{m_escuta, POLLIN, 0}, {m_parar[0], POLLIN, 0}};
     while (::poll(espera, 2, -1) < 0 && errno == EINTR) {
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <unistd.h>
 
@@ -60,6 +61,7 @@ Result<FimDoProcesso> executarProcesso(const Processo& processo) {
     Clock& relogio = systemClock();
     qint64 ultimoProgresso = relogio.steadyMs();
     bool entradaAberta = comEntrada;
+    bool entradaRecusada = false;
     QByteArray pedaco(comEntrada ? kPedacoDeEntrada : 0, Qt::Uninitialized);
     qint64 pendenteAntes = 0;
     qint64 ultimaMedida = processo.progresso ? processo.progresso() : 0;
@@ -84,8 +86,11 @@ Result<FimDoProcesso> executarProcesso(const Processo& processo) {
                 if (*lidos == 0) {
                     programa.closeWriteChannel();
                     entradaAberta = false;
-                } else {
-                    programa.write(pedaco.constData(), *lidos);
+                } else if (programa.write(pedaco.constData(), *lidos) != *lidos) {
+                    // The program takes no more input: it is left to end and say why; an end
+                    // that reports success without the rest is no success.
+                    entradaRecusada = true;
+                    entradaAberta = false;
                 }
             }
             pendenteAntes = programa.bytesToWrite();
@@ -125,6 +130,10 @@ Result<FimDoProcesso> executarProcesso(const Processo& processo) {
     fim.terminouNormalmente = programa.exitStatus() == QProcess::NormalExit;
     fim.codigoSaida = programa.exitCode();
     fim.ultimaLinhaDeErro = ultimaLinha(erros);
+    if (entradaRecusada && fim.terminouNormalmente && fim.codigoSaida == 0) {
+        return failure(QStringLiteral("%1 terminou sem receber toda a entrada: %2")
+                           .arg(QFileInfo(processo.programa).fileName(), programa.errorString()));
+    }
     return fim;
 }
 
